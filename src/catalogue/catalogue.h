@@ -1,0 +1,50 @@
+#pragma once
+// The catalogue: two dBASE tables in the folder "Data" below the working directory.
+// ZORMain.dbf holds one row per described table, ZORDet.dbf one row per field; the field rows
+// follow the main table's current row through the link DataSource2.
+#include "tables/table.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace catalogue {
+
+// What the catalogue needs of the application at start-up: a plain message box and the
+// request to end the application.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void showMessage(const std::string &text) = 0;
+    virtual void terminate() = 0;
+};
+
+// "Data" and the platform's separator: the folder text the tables are opened with.
+std::string dataFolder();
+
+// Puts the stored column and index definitions on the two components and links
+// TablesData to MainData through DataSource2 (tag ZOR_ID against MainData's ZORID).
+void setUp(tables::Table &MainData, tables::Table &TablesData, tables::DataSource &DataSource2);
+
+// Opens both tables; a table that cannot be opened gets its message and the terminate request.
+// Returns false when either failed.
+bool open(tables::Table &MainData, tables::Table &TablesData, Host &host);
+
+void emptyMain(tables::Table &MainData);
+void emptyFields(tables::Table &TablesData, tables::DataSource &DataSource2);
+
+void writeMainRow(tables::Table &MainData, const std::string &name, const std::string &path, int number);
+void writeFieldRow(tables::Table &TablesData, const std::string &name, const std::string &type, int size,
+                   int number);
+
+// Label written to ZOR_TYPE for a field type code.
+std::string typeLabel(int code);
+
+// The build over a pick list: empties the catalogue, then opens each picked table in Current
+// and writes its main row and field rows. `progress(i, n, name)` is called before each table.
+using Progress = std::function<void(int index, int count, const std::string &name)>;
+void build(tables::Table &Current, tables::Table &MainData, tables::Table &TablesData,
+           tables::DataSource &DataSource2, const std::vector<std::string> &NameList,
+           const std::vector<std::string> &PathList, const Progress &progress = {});
+
+} // namespace catalogue
