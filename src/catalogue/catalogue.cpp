@@ -3,6 +3,9 @@
 #include "tables/codepage.h"
 #include "tables/error.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace catalogue {
 
 namespace {
@@ -26,6 +29,12 @@ std::string dataFolder()
 #else
     return "Data/";
 #endif
+}
+
+bool dataFolderExists()
+{
+    std::error_code failed;
+    return std::filesystem::is_directory(dataFolder(), failed);
 }
 
 tables::FieldDefs mainColumns()

@@ -21,6 +21,8 @@ public:
 
 // "Data" and the platform's separator: the folder text the tables are opened with.
 std::string dataFolder();
+// Whether that folder is there below the working directory (the catalogue files in it or not).
+bool dataFolderExists();
 
 // The stored column definitions of the two tables (name, dBASE type letter, width, decimals).
 tables::FieldDefs mainColumns();

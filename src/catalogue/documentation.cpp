@@ -29,15 +29,12 @@ void addCatalogueView(tables::TableInfo &info, const tables::FieldDefs &presente
     }
 }
 
-void buildDocumented(tables::Table &Current, tables::Table &MainData, tables::Table &TablesData,
-                     tables::DataSource &DataSource2, const std::vector<std::string> &NameList,
-                     const std::vector<std::string> &PathList, const DescribeLater &later,
-                     const Progress &progress, const CodePageOf &codePageOf)
+void buildDocumented(tables::Table &Current, const CatalogueTables *catalogue,
+                     const std::vector<std::string> &NameList, const std::vector<std::string> &PathList,
+                     const DescribeLater &later, const Progress &progress, const CodePageOf &codePageOf)
 {
-    emptyMain(MainData);
-    emptyFields(TablesData, DataSource2);
     int number = 0;
-    writeAndSync(MainData, TablesData, [&] {
+    const auto readTables = [&] {
         for (size_t i = 0; i < NameList.size(); ++i) {
             if (progress)
                 progress(int(i), int(NameList.size()), NameList[i]);
@@ -58,9 +55,11 @@ void buildDocumented(tables::Table &Current, tables::Table &MainData, tables::Ta
                 continue;
             }
             ++number;
-            writeMainRow(MainData, name, folder, number);
-            for (const tables::FieldDef &f : Current.fields())
-                writeFieldRow(TablesData, f.name, typeLabel(f.type), f.size, number);
+            if (catalogue) {
+                writeMainRow(catalogue->MainData, name, folder, number);
+                for (const tables::FieldDef &f : Current.fields())
+                    writeFieldRow(catalogue->TablesData, f.name, typeLabel(f.type), f.size, number);
+            }
             std::shared_ptr<const tables::RecordSource> source = Current.takeSource();
             later([source, folder, name, codePage, number] {
                 tables::TableInfo info = tables::describeTable(folder + name, *source, codePage);
@@ -71,7 +70,34 @@ void buildDocumented(tables::Table &Current, tables::Table &MainData, tables::Ta
                 return info;
             });
         }
-    });
+    };
+    if (!catalogue)
+        return readTables();
+    emptyMain(catalogue->MainData);
+    emptyFields(catalogue->TablesData, catalogue->DataSource2);
+    writeAndSync(catalogue->MainData, catalogue->TablesData, readTables);
+}
+
+std::vector<tables::TableInfo> buildDocumented(tables::Table &Current, const CatalogueTables *catalogue,
+                                               const std::vector<std::string> &NameList,
+                                               const std::vector<std::string> &PathList,
+                                               const Progress &progress, const CodePageOf &codePageOf)
+{
+    std::vector<tables::TableInfo> tables;
+    tables.reserve(NameList.size());
+    buildDocumented(
+        Current, catalogue, NameList, PathList, [&tables](const Describing &describe) { tables.push_back(describe()); },
+        progress, codePageOf);
+    return tables;
+}
+
+void buildDocumented(tables::Table &Current, tables::Table &MainData, tables::Table &TablesData,
+                     tables::DataSource &DataSource2, const std::vector<std::string> &NameList,
+                     const std::vector<std::string> &PathList, const DescribeLater &later,
+                     const Progress &progress, const CodePageOf &codePageOf)
+{
+    const CatalogueTables catalogue{MainData, TablesData, DataSource2};
+    buildDocumented(Current, &catalogue, NameList, PathList, later, progress, codePageOf);
 }
 
 std::vector<tables::TableInfo> buildDocumented(tables::Table &Current, tables::Table &MainData,
@@ -80,37 +106,15 @@ std::vector<tables::TableInfo> buildDocumented(tables::Table &Current, tables::T
                                                const std::vector<std::string> &PathList,
                                                const Progress &progress, const CodePageOf &codePageOf)
 {
-    std::vector<tables::TableInfo> tables;
-    tables.reserve(NameList.size());
-    buildDocumented(
-        Current, MainData, TablesData, DataSource2, NameList, PathList,
-        [&tables](const Describing &describe) { tables.push_back(describe()); }, progress, codePageOf);
-    return tables;
+    const CatalogueTables catalogue{MainData, TablesData, DataSource2};
+    return buildDocumented(Current, &catalogue, NameList, PathList, progress, codePageOf);
 }
 
 std::vector<tables::TableInfo> describeTables(const std::vector<std::string> &NameList,
                                               const std::vector<std::string> &PathList, const CodePageOf &codePageOf)
 {
-    std::vector<tables::TableInfo> tables;
-    int number = 0;
-    for (size_t i = 0; i < NameList.size(); ++i) {
-        const int codePage = codePageOf ? codePageOf(i) : 0;
-        const std::string path = PathList.at(i) + NameList[i];
-        std::unique_ptr<tables::RecordSource> source;
-        try {
-            source = tables::openRecordSource(path, tables::ttDefault, codePage);
-        } catch (const std::exception &) {
-        }
-        tables::TableInfo info = source ? tables::describeTable(path, *source, codePage) : tables::describeTable(path, codePage);
-        info.folder = PathList[i];
-        info.name = NameList[i];
-        if (source) {
-            info.number = ++number;
-            addCatalogueView(info, source->fields());
-        }
-        tables.push_back(std::move(info));
-    }
-    return tables;
+    tables::Table Current;
+    return buildDocumented(Current, nullptr, NameList, PathList, {}, codePageOf);
 }
 
 } // namespace catalogue

@@ -12,6 +12,13 @@
 
 namespace catalogue {
 
+// The catalogue tables a documenting build fills: MainData and TablesData with their link.
+struct CatalogueTables {
+    tables::Table &MainData;
+    tables::Table &TablesData;
+    tables::DataSource &DataSource2;
+};
+
 std::vector<tables::TableInfo> buildDocumented(tables::Table &Current, tables::Table &MainData,
                                                tables::Table &TablesData, tables::DataSource &DataSource2,
                                                const std::vector<std::string> &NameList,
@@ -29,8 +36,22 @@ void buildDocumented(tables::Table &Current, tables::Table &MainData, tables::Ta
                      const std::vector<std::string> &PathList, const DescribeLater &later,
                      const Progress &progress = {}, const CodePageOf &codePageOf = {});
 
+// The build itself, with or without the catalogue tables. With them (`catalogue` not null) it
+// empties and fills them as above; without them (null) it reads the same tables in the same way
+// and hands over the same descriptions with the same numbers (1, 2, 3 … for the tables that
+// could be read), but writes nothing anywhere. What documents tables without a catalogue of its
+// own runs this.
+void buildDocumented(tables::Table &Current, const CatalogueTables *catalogue,
+                     const std::vector<std::string> &NameList, const std::vector<std::string> &PathList,
+                     const DescribeLater &later, const Progress &progress = {}, const CodePageOf &codePageOf = {});
+std::vector<tables::TableInfo> buildDocumented(tables::Table &Current, const CatalogueTables *catalogue,
+                                               const std::vector<std::string> &NameList,
+                                               const std::vector<std::string> &PathList,
+                                               const Progress &progress = {}, const CodePageOf &codePageOf = {});
+
 // The same descriptions without touching the catalogue, for tables a build has already put in it
-// (numbered in order; a table that can no longer be read gets its error and no number).
+// (the build without the catalogue tables: numbered in order; a table that can no longer be read
+// gets its error and no number).
 std::vector<tables::TableInfo> describeTables(const std::vector<std::string> &NameList,
                                               const std::vector<std::string> &PathList,
                                               const CodePageOf &codePageOf = {});

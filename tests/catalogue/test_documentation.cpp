@@ -118,6 +118,35 @@ TEST_F(DocumentationTest, DescribedAfterTheBuildAsDuringIt)
         EXPECT_EQ(summary(later[i]()), now[i]) << i;
 }
 
+TEST_F(DocumentationTest, WithoutTheCatalogueTheSameDescriptionsAndNothingWritten)
+{
+    // The export run where there is no catalogue: the same tables described the same way, the
+    // unreadable ones skipped by the numbering alike, and the catalogue files not touched.
+    pick({"/nonexistent/gone.dbf", "dbase/cp866.dbf", "dbase/fields.txt", "paradox/cyr1251.db", "dbase/db4_memo.dbf",
+          "dbase/bad_count.dbf", "dbase/cp866.dbf"});
+    std::vector<std::string> with;
+    for (const TableInfo &t : catalogue::buildDocumented(Current, MainData, TablesData, DataSource2, NameList, PathList,
+                                                         {}, [](size_t i) { return i == 6 ? 1251 : 0; }))
+        with.push_back(summary(t));
+    const std::string rows = dump();
+    MainData.flush(true);
+    TablesData.flush(true);
+    const auto mainBytes = testutil::readAll("Data/ZORMain.dbf"), fieldBytes = testutil::readAll("Data/ZORDet.dbf");
+
+    Table Elsewhere;
+    std::vector<std::string> without;
+    for (const TableInfo &t : catalogue::buildDocumented(Elsewhere, nullptr, NameList, PathList, {},
+                                                         [](size_t i) { return i == 6 ? 1251 : 0; }))
+        without.push_back(summary(t));
+    EXPECT_EQ(without, with);
+    EXPECT_EQ(with[0].substr(0, 2), "0 ");
+    EXPECT_EQ(with[6].substr(0, 2), "5 ");
+    EXPECT_FALSE(Elsewhere.Active());
+    EXPECT_EQ(dump(), rows);
+    EXPECT_EQ(testutil::readAll("Data/ZORMain.dbf"), mainBytes);
+    EXPECT_EQ(testutil::readAll("Data/ZORDet.dbf"), fieldBytes);
+}
+
 TEST_F(DocumentationTest, ChosenCodePagesAndLongNames)
 {
     pick({"dbase/db7_types.dbf", "dbase/cp866.dbf"});
