@@ -11,6 +11,7 @@
 #include <QDir>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,29 @@ NamedTables namedTables(const QStringList &files, const QList<int> &codePages, Q
         out.codePages.push_back(from < codePages.size() ? codePages[from] : 0);
     }
     return out;
+}
+
+bool documentNamed(const QStringList &files, const QList<int> &codePages, const catalogue::DescribeLater &later,
+                   QTextStream &errors)
+{
+    // With a Data folder, the start-up first: the catalogue opened and emptied.
+    std::optional<report::CatalogueJob> job;
+    if (catalogue::dataFolderExists()) {
+        ErrorStreamHost host(errors);
+        job.emplace();
+        if (!job->open(host))
+            return false;
+        job->empty();
+    }
+    const NamedTables named = namedTables(files, codePages, errors);
+    const auto codePageOf = [&named](size_t i) { return named.codePageOf(i); };
+    if (job) {
+        job->document(named.NameList, named.PathList, later, {}, codePageOf);
+    } else {
+        tables::Table Current;
+        catalogue::buildDocumented(Current, nullptr, named.NameList, named.PathList, later, {}, codePageOf);
+    }
+    return true;
 }
 
 int exportPdf(const QString &pdf, const QStringList &files, QTextStream &errors, const QList<int> &codePages)

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/documentation.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ struct NamedTables {
     int codePageOf(size_t i) const { return i < codePages.size() ? codePages[i] : 0; }
 };
 NamedTables namedTables(const QStringList &files, const QList<int> &codePages, QTextStream &errors);
+
+// The documenting build of the tables named, for an output that is not the catalogue report (the
+// structure export) and so needs no catalogue. With a Data folder below the current folder it is
+// the start-up and Do it's build: the catalogue is opened, emptied and filled as the window fills
+// it. Without one it is the same build without the catalogue tables: the same descriptions with
+// the same numbers, and nothing written. Each table goes to `later` as catalogue::buildDocumented
+// hands it over. Returns false, nothing built, when the Data folder is there but its catalogue
+// could not be opened (the start-up's messages are then on `errors`).
+bool documentNamed(const QStringList &files, const QList<int> &codePages, const catalogue::DescribeLater &later,
+                   QTextStream &errors);
 
 // The start-up (the catalogue opened and emptied, `files` on a pick list of its own) and Do it,
 // the report going to the PDF file `pdf`; messages and errors go to `errors` in the words the

@@ -3,9 +3,7 @@
 #include "app/headless.h"
 
 #include "export/structure.h"
-#include "report/cataloguejob.h"
 #include "report/error.h"
-#include "selection/picklist.h"
 
 #include <QDir>
 
@@ -23,19 +21,13 @@ int exportStructure(const QString &output, const QStringList &files, const QList
         return exporter::NotWritten;
     }
     try {
-        // The start-up and Do it's build, as the window and --pdf run them.
-        ErrorStreamHost host(errors);
-        report::CatalogueJob job;
-        if (!job.open(host))
-            return exporter::NotWritten;
-        job.empty();
-        const NamedTables named = namedTables(files, codePages, errors);
-        // Each table is described and its text made on a second thread while the build reads the
-        // next tables.
+        // Do it's build, into the catalogue when there is a Data folder, else without it. Each
+        // table is described and its text made on a second thread while the build reads the next
+        // tables.
         exporter::BackgroundText text(*format);
-        job.document(
-            named.NameList, named.PathList, [&text](catalogue::Describing &&describe) { text.add(std::move(describe)); },
-            {}, [&named](size_t i) { return named.codePageOf(i); });
+        if (!documentNamed(files, codePages,
+                           [&text](catalogue::Describing &&describe) { text.add(std::move(describe)); }, errors))
+            return exporter::NotWritten;
         const std::vector<tables::TableInfo> described = text.finish();
         exporter::writeWhole(target, text.text().pieces());
         bool allClean = true;

@@ -36,6 +36,7 @@ for ext in json html md csv; do
     status=$?
     check "$ext: written, status 1 for failed tables and findings" '[ $status -eq 1 ] && [ -s "out.$ext" ]'
 done
+check "with Data/, the catalogue in Data/ is filled as by the build" 'grep -q "cp866.dbf" Data/ZORMain.dbf && grep -q "CUSTOMER.DB" Data/ZORMain.dbf'
 check "the failures are named on standard error" 'grep -q "gone.dbf»: не удаётся открыть: файл не найден" err.json.txt && grep -q "note.dbf" err.json.txt'
 check "no temporary file left beside the output" '[ -z "$(ls -A | grep -v -e "^out\." -e "^err\." -e "^Data$" -e "^tree$")" ]'
 /usr/bin/python3 "$here/check.py" "$work" "$here/golden.json" || fail=1
@@ -64,6 +65,28 @@ mkdir taken.json
 "$zorvik" --export taken.json "$t/dbase/cp866.dbf" 2>err.txt
 check "a name taken by a folder: status 2, no temporary file left" '[ $? -eq 2 ] && [ -z "$(ls -d taken.json.* 2>/dev/null)" ]'
 check "the older export is untouched" 'cmp -s clean.json keep.json'
-mkdir nodata && (cd nodata && "$zorvik" --export x.json "$t/dbase/cp866.dbf" 2>../err.txt)
-check "no catalogue: status 2, the catalogue messages" '[ $? -eq 2 ] && [ ! -e nodata/x.json ] && grep -q "ZORMain.dbf" err.txt'
+
+# A Data/ folder without the catalogue files: the start-up's messages, nothing written.
+mkdir -p brokendata/Data && (cd brokendata && "$zorvik" --export x.json "$t/dbase/cp866.dbf" 2>../err.txt)
+check "Data/ without the catalogue: status 2, the catalogue messages" '[ $? -eq 2 ] && [ ! -e brokendata/x.json ] && grep -q "ZORMain.dbf" err.txt'
+
+# No Data/ below the current folder: the same build without the catalogue, byte for byte the same
+# files (the unreadable tables skipped by the numbering alike), the same status and messages, and
+# nothing written but the output. The folder is read-only; permission bits bind everyone but
+# root, so as root the run gives root up (user nobody), and the folder is looked at afterwards.
+asuser=()
+if [ "$(id -u)" -eq 0 ]; then
+    asuser=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    chmod 755 "$work"
+fi
+mkdir nodata elsewhere && chmod 555 nodata && chmod 777 elsewhere
+for ext in json html md csv; do
+    (cd nodata && env -u XDG_RUNTIME_DIR "${asuser[@]}" "$zorvik" --export "$work/elsewhere/out.$ext" "${tables[@]}" \
+        2>"$work/nodata-err.$ext.txt")
+    status=$?
+    check "$ext without a catalogue: the same file" 'cmp "out.$ext" "elsewhere/out.$ext"'
+    check "$ext without a catalogue: status 1 and the same messages" '[ $status -eq 1 ] && cmp "err.$ext.txt" "nodata-err.$ext.txt"'
+done
+check "nothing written in the folder without a catalogue" '[ -z "$(ls -A nodata)" ]'
+check "nothing written beside the output" '[ "$(ls -A elsewhere | sort | tr "\n" " ")" = "out.csv out.html out.json out.md " ]'
 exit $fail
