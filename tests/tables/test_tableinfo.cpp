@@ -133,15 +133,16 @@ TEST(TableInfo, TheHeaderMarkComesBeforeACpg)
     struct Case {
         const char *what, *from;
         int mark; // the driver byte written at 29; -1: as the fixture has it
+        const char *cpg;
         int codePage;
         CodePageVerdict::Source source;
         const char *shown;
     };
     const Case cases[] = {
-        {"ASCII text marked 866", "dbase/db3_plain.dbf", 0x26, 866, CodePageVerdict::Header, "0x26"},
-        {"Cyrillic text marked 866", "dbase/cp866.dbf", -1, 866, CodePageVerdict::Header, "0x26"},
-        {"ASCII text marked 1251", "dbase/db3_plain.dbf", 0xC9, 1251, CodePageVerdict::Header, "0xC9"},
-        {"ASCII text without a mark", "dbase/db3_plain.dbf", 0x00, 1251, CodePageVerdict::CpgFile, "1251"},
+        {"ASCII text marked 866", "dbase/db3_plain.dbf", 0x26, "1251", 866, CodePageVerdict::Header, "0x26"},
+        {"Cyrillic text marked 866", "dbase/cp866.dbf", -1, "1251", 866, CodePageVerdict::Header, "0x26"},
+        {"ASCII text marked 1251", "dbase/db3_plain.dbf", 0xC9, "866", 1251, CodePageVerdict::Header, "0xC9"},
+        {"ASCII text without a mark", "dbase/db3_plain.dbf", 0x00, "1251", 1251, CodePageVerdict::CpgFile, "1251"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,7 +151,7 @@ TEST(TableInfo, TheHeaderMarkComesBeforeACpg)
         if (c.mark >= 0)
             table[29] = static_cast<unsigned char>(c.mark);
         testutil::writeAll(dir.str() + "t.dbf", table);
-        const std::string cpg = c.codePage == 1251 && c.mark == 0xC9 ? "866" : "1251"; // never the header's
+        const std::string cpg = c.cpg;
         testutil::writeAll(dir.str() + "t.cpg", std::vector<unsigned char>(cpg.begin(), cpg.end()));
         const TableInfo t = tables::describeTable(dir.str() + "t.dbf");
         EXPECT_EQ(t.error, "");
