@@ -32,12 +32,18 @@ int exportStructure(const QString &output, const QStringList &files, const QList
         exporter::writeWhole(target, text.text().pieces());
         bool allClean = true;
         for (const tables::TableInfo &t : described) {
-            if (!t.error.empty())
-                errors << QString::fromStdString(t.error) << Qt::endl;
-            else if (!t.findings.empty())
-                errors << QStringLiteral("Файл «%1»: замечаний: %2").arg(QString::fromStdString(t.path)).arg(t.findings.size())
-                       << Qt::endl;
             allClean = allClean && exporter::clean(t);
+            if (!t.error.empty()) {
+                errors << QString::fromStdString(t.error) << Qt::endl;
+                continue;
+            }
+            // Each finding named after its table, as an error is.
+            for (const std::string &f : t.findings) {
+                QString finding = QString::fromStdString(f);
+                if (!finding.isEmpty())
+                    finding[0] = finding[0].toLower(); // it follows a colon
+                errors << QStringLiteral("Файл «%1»: %2").arg(QString::fromStdString(t.path), finding) << Qt::endl;
+            }
         }
         return allClean ? exporter::AllClean : exporter::SomeProblems;
     } catch (...) {

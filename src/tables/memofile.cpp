@@ -11,8 +11,10 @@ namespace tables {
 // Block n of a memo file starts at n * block size; block 0 is the header.
 //   .dbt, dBASE III: block size 512. A memo is text up to the first 0x1A (dBASE writes two),
 //     possibly over several blocks; no length is stored.
-//   .dbt, dBASE IV/5/7: header bytes 20-21 = block size (LE, a multiple of 512). A memo block
-//     starts FF FF 08 00, then u32 LE length counting these 8 bytes, then the data.
+//   .dbt, dBASE IV/5/7: header bytes 20-21 = block size (LE): a multiple of 512 from dBASE
+//     itself, 1024 from the BDE, 64 from other writers (the header still takes 512 bytes, so
+//     the first memo is then block 8). A memo block starts FF FF 08 00, then u32 LE length
+//     counting these 8 bytes, then the data.
 //   .fpt, FoxPro: header bytes 6-7 = block size (BE). A memo block starts with u32 BE type
 //     (0 picture, 1 text, 2 object) and u32 BE data length, then the data.
 //
@@ -31,8 +33,8 @@ MemoFile::MemoFile(const std::string &path, Kind kind) : file_(path, File::ReadO
             blockSize_ = 64; // FoxPro's default when the header leaves it out
     } else if (kind == DbtIV) {
         blockSize_ = bytes::le16(h + 20);
-        if (blockSize_ == 0 || blockSize_ % 512 != 0)
-            blockSize_ = 512;
+        if (blockSize_ == 0 || blockSize_ % 64 != 0)
+            blockSize_ = 512; // no writer's: the dBASE III size
     }
 }
 

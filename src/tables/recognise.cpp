@@ -62,7 +62,8 @@ bool paradox(const uint8_t *head, size_t n)
     if (n < 0x3A)
         return false;
     const unsigned fileType = head[0x04], blockKiB = head[0x05], version = head[0x39];
-    const bool blockSize = blockKiB == 1 || blockKiB == 2 || blockKiB == 4 || blockKiB == 8 || blockKiB == 16 || blockKiB == 32;
+    // 1 to 4 KiB as the largest table size asks (64 to 256 MB), 8, 16 and 32 in version 7.
+    const bool blockSize = (blockKiB >= 1 && blockKiB <= 4) || blockKiB == 8 || blockKiB == 16 || blockKiB == 32;
     const int fields = int16_t(bytes::le16(head + 0x21));
     return (fileType == 0 || fileType == 2) && blockSize && version >= 3 && version <= 12 &&
            bytes::le16(head) >= 1 && bytes::le16(head + 2) >= 0x58 && fields >= 1 && fields <= 255;

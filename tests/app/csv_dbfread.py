@@ -103,9 +103,12 @@ with tempfile.TemporaryDirectory() as scratch:
         if len(rows) - 1 != len(table.records):
             fail(f"{name}: {len(rows) - 1} records != {len(table.records)}")
             continue
-        for number, (ours, record) in enumerate(zip(rows[1:], table.records), 1):
+        for number, (ours, record) in enumerate(zip(rows[1:], table.records, strict=True), 1):
             values = [v for i, (_, v) in enumerate(record) if i not in system]
-            for field, cell, value in zip(names, ours, values):
+            if len(ours) != len(values):
+                fail(f"{name}: record {number} has {len(ours)} cells, not {len(values)}")
+                continue
+            for field, cell, value in zip(names, ours, values, strict=True):
                 theirs = expected(value)
                 compared += 1
                 if not same(cell, theirs):

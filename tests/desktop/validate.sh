@@ -29,7 +29,7 @@ done
 for man in man1 ru/man1; do
     page=$prefix/share/man/$man/zorvik.1.gz
     check "the manual page $man/zorvik.1 renders without warnings" \
-        'LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null | tee "$work/man.txt" | [ ! -s "$work/man.txt" ]'
+        'LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$work/man.txt" >/dev/null && [ ! -s "$work/man.txt" ] || { cat "$work/man.txt"; false; }'
     check "zorvik-launch has the same page" '[ "$(readlink "$prefix/share/man/$man/zorvik-launch.1.gz")" = zorvik.1.gz ]'
 done
 

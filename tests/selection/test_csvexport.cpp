@@ -5,6 +5,7 @@
 #include "selection/csvexport.h"
 #include "selection/tablemodel.h"
 #include "tables/error.h"
+#include "tables/paradoxfile.h"
 #include "tables/recordsource.h"
 #include "tables/table.h"
 
@@ -14,6 +15,9 @@
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstring>
 
 using tables::Value;
 using namespace testvalues;
@@ -196,6 +200,78 @@ private slots:
         QVERIFY(selection::saveCsv(*fixture("dbase/cp866.dbf"), old, [](int64_t, int64_t) { return false; }).cancelled);
         QCOMPARE(readAll(old), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.csv"});
+    }
+
+    // Paradox time stamps on the first and the last day they can hold, and the moment after the
+    // last: the grid, the CSV file and the copied cells show the two days, and the moment after
+    // is unreadable in each.
+    void paradoxTimestampBounds()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes = readAll(kFixtures + "/paradox/alltypes.db");
+        int stamp = -1, recordSize = 0;
+        {
+            tables::ParadoxFile original((kFixtures + "/paradox/alltypes.db").toStdString());
+            QCOMPARE(original.recordCount(), int64_t(3));
+            for (const tables::FieldDef &f : original.fields()) {
+                if (f.name == "TIMESTAMP")
+                    stamp = f.offset;
+                recordSize = std::max(recordSize, f.offset + f.width);
+            }
+        }
+        QVERIFY(stamp >= 0);
+        const int firstRecord = (uchar(bytes[2]) | uchar(bytes[3]) << 8) + 6; // block 1, after its 6-byte header
+        const double kDayMs = 86400000.0;
+        const double stored[] = {1 * kDayMs, double(day(9999, 12, 31)) * kDayMs + 86399999.0, double(day(9999, 12, 31) + 1) * kDayMs};
+        for (int r = 0; r < 3; ++r) {
+            uint64_t bits;
+            std::memcpy(&bits, &stored[r], sizeof bits);
+            bits |= 0x8000000000000000ull; // a positive value is stored with its sign bit set
+            for (int i = 0; i < 8; ++i)
+                bytes[firstRecord + r * recordSize + stamp + i] = char(bits >> (56 - 8 * i));
+        }
+        const QString path = dir.filePath("stamps.db");
+        QVERIFY(QFile::copy(kFixtures + "/paradox/alltypes.mb", dir.filePath("stamps.mb")));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+
+        tables::Table table;
+        table.DatabaseName = (dir.path() + u'/').toStdString();
+        table.TableName = "stamps.db";
+        table.Open();
+        selection::TableModel model(&table);
+        model.setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        model.reset();
+        int column = -1;
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.headerData(c, Qt::Horizontal).toString() == u"TIMESTAMP")
+                column = c;
+        QVERIFY(column >= 0);
+        QCOMPARE(model.data(model.index(0, column)).toString(), QStringLiteral("01.01.0001 00:00:00"));
+        QCOMPARE(model.data(model.index(1, column)).toString(), QStringLiteral("31.12.9999 23:59:59"));
+        QVERIFY(model.data(model.index(2, column)).toString().startsWith(u'('));
+
+        const QString csv = dir.filePath("stamps.csv");
+        const selection::CsvResult result = selection::saveCsv(*tables::openRecordSource(path.toStdString(), tables::ttDefault), csv);
+        QCOMPARE(qint64(result.records), qint64(3));
+        QCOMPARE(qint64(result.unreadable), qint64(1));
+        const QList<QByteArray> lines = readAll(csv).split('\n');
+        QCOMPARE(lines.size(), 5); // the names, three records, nothing after the last CR LF
+        // No cell before the time stamp holds a comma, so the cells can be counted to it.
+        const int csvColumn = int(lines[0].split(',').indexOf("TIMESTAMP"));
+        QVERIFY(csvColumn >= 0);
+        QCOMPARE(lines[1].split(',').value(csvColumn), QByteArray("0001-01-01T00:00:00"));
+        QCOMPARE(lines[2].split(',').value(csvColumn), QByteArray("9999-12-31T23:59:59.999"));
+        QCOMPARE(lines[3].split(',').value(csvColumn), QByteArray());
+
+        QItemSelectionModel selected(&model);
+        for (int r = 0; r < 3; ++r)
+            selected.select(model.index(r, column), QItemSelectionModel::Select);
+        QCOMPARE(selection::copiedCells(model, selected.selectedIndexes()),
+                 QStringLiteral("0001-01-01T00:00:00\n9999-12-31T23:59:59.999\n\n"));
     }
 
     // Ctrl+C: the cells selected in the grid, tab-separated, rows as the grid shows them.

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -113,6 +114,11 @@ private slots:
         paradox[0] = 20; paradox[2] = 0; paradox[3] = 8;   // record 20 bytes, header 2048
         paradox[4] = 2; paradox[5] = 2; paradox[0x21] = 3; paradox[0x39] = 12;
         QTest::newRow("Paradox 7") << paradox << int(tables::TableKind::Paradox);
+        for (int kib : {0, 33, 64}) {
+            QByteArray other = paradox;
+            other[5] = char(kib);
+            QTest::newRow(qPrintable(QStringLiteral("Paradox, blocks of %1 KiB").arg(kib))) << other << int(tables::TableKind::None);
+        }
         QByteArray primaryIndex = paradox;
         primaryIndex[4] = 1;
         QTest::newRow("Paradox primary index (.PX)") << primaryIndex << int(tables::TableKind::None);
@@ -125,6 +131,26 @@ private slots:
         QFETCH(QByteArray, head);
         QFETCH(int, kind);
         QCOMPARE(int(tables::recogniseTable(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()))), kind);
+    }
+
+    // Every block size Paradox writes (1 to 4 KiB by the table's largest size, 8 to 32 KiB in
+    // version 7) is found by the folder search.
+    void paradoxBlockSizes()
+    {
+        QTemporaryDir dir;
+        QByteArray paradox(128, '\0');
+        paradox[0] = 20; paradox[2] = 0; paradox[3] = 8;   // record 20 bytes, header 2048
+        paradox[4] = 2; paradox[0x21] = 3; paradox[0x39] = 12;
+        QStringList expected;
+        for (int kib : {1, 2, 3, 4, 8, 16, 32}) {
+            paradox[5] = char(kib);
+            const QString name = QStringLiteral("blocks%1.db").arg(kib);
+            write(dir.path() + u'/' + name, paradox);
+            expected << name;
+        }
+        const selection::Intake intake = selection::expandPaths({local(dir.path())});
+        QCOMPARE(relative(intake.paths, dir.path()), expected);
+        QVERIFY(intake.notes.empty());
     }
 
     void companions()
@@ -247,19 +273,46 @@ private slots:
         QCOMPARE(folders.size(), size_t(2));
     }
 
-    // Root reads every folder, so this runs only for other users.
+    // Permission bits bind everyone but root, so the search runs in a child that, started as
+    // root, gives root up first (user and group "nobody") and hands back what it found.
     void unreadableFolder()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads folders without read permission");
         QTemporaryDir dir;
         copy("dbase/cp866.dbf", dir.path() + "/open/a.dbf");
         copy("dbase/cp866.dbf", dir.path() + "/closed/b.dbf");
+        for (const char *folder : {"", "/open"})
+            QVERIFY(::chmod(QFile::encodeName(dir.path() + folder), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.path() + "/open/a.dbf"), 0644) == 0);
         QVERIFY(::chmod(QFile::encodeName(dir.path() + "/closed"), 0) == 0);
-        const selection::Intake intake = selection::expandPaths({local(dir.path())});
+        int out[2];
+        QVERIFY(::pipe(out) == 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::close(out[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(3);
+            const selection::Intake intake = selection::expandPaths({local(dir.path())});
+            std::string said;
+            for (const std::string &p : intake.paths)
+                said += "table " + p + "\n";
+            for (const std::string &n : intake.notes)
+                said += "note " + n + "\n";
+            ::_exit(::write(out[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 4);
+        }
+        ::close(out[1]);
+        std::string said;
+        char buf[512];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+            said.append(buf, size_t(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
         ::chmod(QFile::encodeName(dir.path() + "/closed"), 0700);
-        QCOMPARE(relative(intake.paths, dir.path()), QStringList{"open/a.dbf"});
-        QVERIFY(anyNote(intake, "closed/» пропущена: нет доступа"));
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) != 3, "could not give up root");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        const QString open = dir.path() + "/open/a.dbf", closed = dir.path() + "/closed/";
+        QCOMPARE(QString::fromStdString(said), QStringLiteral("table %1\nnote Папка «%2» пропущена: нет доступа.\n").arg(open, closed));
     }
 };
 

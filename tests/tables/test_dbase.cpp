@@ -9,6 +9,7 @@
 #include "tables/error.h"
 #include "tables/file.h"
 #include "tables/recordsource.h"
+#include "tables/tableinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -748,6 +749,65 @@ TEST(dbaseMemo, AMemoFileHoldingOnlyItsHeaderIsNotDamaged)
         ASSERT_EQ(t.recordCount(), c.rows);
         for (int64_t r = 0; r < c.rows; ++r)
             EXPECT_EQ(describe(cell(t, r, "NOTES")), "null") << "record " << r;
+    }
+}
+
+// dBASE IV memo files of the block sizes writers use: 512 (the default), n × 512 up to dBASE IV's
+// 32 blocks and dBASE 5's 63 (SET BLOCKSIZE), 1024 (BDE's default for level 7 tables) and 64
+// (tables made by other libraries; the header is still 512 bytes, so the first memo is block 8).
+// Each memo, one of them longer than a block, is read at its own block, and the description
+// finds every pointer inside the file.
+TEST(dbaseMemo, EveryBlockSizeReadsEachMemoAtItsBlock)
+{
+    const std::string longMemo = [] {
+        std::string s;
+        for (int i = 0; s.size() < 2 * 32256 + 37; ++i)
+            s += "line " + std::to_string(i) + "\r\n";
+        return s;
+    }();
+    for (unsigned blockSize : {64u, 128u, 512u, 1024u, 2048u, 8192u, 16384u, 32256u}) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize));
+        const std::vector<std::string> memos = {"first memo", longMemo.substr(0, blockSize + 37), "third memo"};
+        std::vector<uint8_t> dbt(std::max(512u, blockSize), 0);
+        putLe16(dbt, 20, blockSize);
+        std::vector<uint64_t> blocks;
+        for (const std::string &m : memos) {
+            blocks.push_back(dbt.size() / blockSize);
+            std::vector<uint8_t> block = {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0};
+            putLe32(block, 4, uint32_t(m.size() + 8));
+            block.insert(block.end(), m.begin(), m.end());
+            block.resize((block.size() + blockSize - 1) / blockSize * blockSize, ' ');
+            dbt.insert(dbt.end(), block.begin(), block.end());
+        }
+        putLe32(dbt, 0, uint32_t(dbt.size() / blockSize));
+
+        std::vector<uint8_t> dbf(65, 0);
+        dbf[0] = 0x8B;
+        dbf[1] = 124, dbf[2] = 3, dbf[3] = 15;
+        putLe32(dbf, 4, uint32_t(memos.size()));
+        putLe16(dbf, 8, 65);
+        putLe16(dbf, 10, 11);
+        std::memcpy(dbf.data() + 32, "NOTES", 5);
+        dbf[32 + 11] = 'M';
+        dbf[32 + 16] = 10;
+        dbf[64] = 0x0D;
+        for (uint64_t b : blocks) {
+            char pointer[16];
+            std::snprintf(pointer, sizeof pointer, " %10llu", (unsigned long long)b);
+            dbf.insert(dbf.end(), pointer, pointer + 11);
+        }
+        dbf.push_back(0x1A);
+
+        Scratch dir;
+        writeAll(dir.path("t.dbf"), dbf);
+        writeAll(dir.path("t.dbt"), dbt);
+        DbfFile t(dir.path("t.dbf"), false);
+        EXPECT_EQ(t.warning(), "");
+        for (size_t r = 0; r < memos.size(); ++r)
+            EXPECT_EQ(describe(cell(t, int64_t(r), "NOTES")), "memo:" + memos[r]) << "record " << r << ", block " << blocks[r];
+        const tables::TableInfo info = tables::describeTable(dir.path("t.dbf"));
+        EXPECT_EQ(info.error, "");
+        EXPECT_TRUE(info.findings.empty()) << (info.findings.empty() ? "" : info.findings[0]);
     }
 }
 

@@ -125,6 +125,45 @@ TEST(TableInfo, ChosenCodePageDecodesTextAndNames)
     EXPECT_NE(names, forcedNames);
 }
 
+// A .cpg beside a table whose header carries a mark is not asked: the verdict's code page, its
+// source and its mark are the header's, for ASCII text (where no text decides) as for Cyrillic.
+// Only an unmarked table takes the .cpg's word.
+TEST(TableInfo, TheHeaderMarkComesBeforeACpg)
+{
+    struct Case {
+        const char *what, *from;
+        int mark; // the driver byte written at 29; -1: as the fixture has it
+        const char *cpg;
+        int codePage;
+        CodePageVerdict::Source source;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"ASCII text marked 866", "dbase/db3_plain.dbf", 0x26, "1251", 866, CodePageVerdict::Header, "0x26"},
+        {"Cyrillic text marked 866", "dbase/cp866.dbf", -1, "1251", 866, CodePageVerdict::Header, "0x26"},
+        {"ASCII text marked 1251", "dbase/db3_plain.dbf", 0xC9, "866", 1251, CodePageVerdict::Header, "0xC9"},
+        {"ASCII text without a mark", "dbase/db3_plain.dbf", 0x00, "1251", 1251, CodePageVerdict::CpgFile, "1251"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto table = testutil::readAll(fixture(c.from));
+        if (c.mark >= 0)
+            table[29] = static_cast<unsigned char>(c.mark);
+        testutil::writeAll(dir.str() + "t.dbf", table);
+        const std::string cpg = c.cpg;
+        testutil::writeAll(dir.str() + "t.cpg", std::vector<unsigned char>(cpg.begin(), cpg.end()));
+        const TableInfo t = tables::describeTable(dir.str() + "t.dbf");
+        EXPECT_EQ(t.error, "");
+        EXPECT_EQ(t.codePage.codePage, c.codePage);
+        EXPECT_EQ(t.codePage.source, c.source);
+        EXPECT_EQ(t.codePage.mark, c.shown);
+        ASSERT_EQ(t.companions.size(), 1u);
+        EXPECT_EQ(t.companions[0].kind, "cpg");
+        EXPECT_EQ(t.companions[0].state, CompanionInfo::Found);
+    }
+}
+
 TEST(TableInfo, CodePageChoicesParse)
 {
     using tables::codepage::parseChoice;
@@ -400,17 +439,50 @@ TEST(TableInfo, FileTimeInUtc)
     }
 }
 
-// Prefixes of a table with memo, index and companions is described without a crash or a throw.
-TEST(TableInfo, CutFilesNeverThrow)
+// Prefixes of tables with memo, index and blob files beside them (those whole): a cut inside
+// the header is an error; a cut in the records is read as far as it goes, with the finding
+// that says the file ends early (the count or the end mark of a dBASE table, the last block of
+// a Paradox table).
+TEST(TableInfo, CutFilesGiveAnErrorOrAFinding)
 {
-    TempDir dir;
-    for (const char *from : {"dbase/db4_memo.dbf", "dbase/vfp_types.dbf", "mdx/main_rows/ZORMAIN.DBF", "paradox/alltypes.db"}) {
-        const auto whole = testutil::readAll(fixture(from));
-        const std::string cut = dir.str() + "cut" + tables::splitPath(from).extension;
+    struct Source {
+        const char *table;
+        std::vector<std::pair<const char *, const char *>> companions; // fixture, extension
+        bool paradox;
+    };
+    const Source sources[] = {
+        {"dbase/db4_memo.dbf", {{"dbase/db4_memo.dbt", ".dbt"}}, false},
+        {"dbase/vfp_types.dbf", {{"dbase/vfp_types.fpt", ".fpt"}}, false},
+        {"mdx/main_rows/ZORMAIN.DBF", {{"mdx/main_rows/ZORMAIN.MDX", ".MDX"}}, false},
+        {"paradox/alltypes.db", {{"paradox/alltypes.mb", ".mb"}}, true},
+    };
+    for (const Source &s : sources) {
+        TempDir dir;
+        const auto whole = testutil::readAll(fixture(s.table));
+        const std::string cut = dir.str() + "cut" + tables::splitPath(s.table).extension;
+        for (const auto &[from, extension] : s.companions)
+            testutil::copy(fixture(from), dir.str() + "cut" + extension);
+        const size_t header = s.paradox ? size_t(whole[2] | whole[3] << 8) : size_t(whole[8] | whole[9] << 8);
+        ASSERT_LT(header, whole.size());
         const size_t step = std::max<size_t>(7, whole.size() / 300);
-        for (size_t n = 0; n < whole.size(); n += step) {
+        std::vector<size_t> cuts;
+        for (size_t n = 0; n < whole.size(); n += step)
+            cuts.push_back(n);
+        for (size_t n : {header - 1, header, header + 1, whole.size() - 1})
+            cuts.push_back(n);
+        for (size_t n : cuts) {
+            SCOPED_TRACE(std::string(s.table) + " cut at " + std::to_string(n) + " of " + std::to_string(whole.size()));
             testutil::writeAll(cut, std::vector<unsigned char>(whole.begin(), whole.begin() + std::ptrdiff_t(n)));
-            EXPECT_NO_THROW(tables::describeTable(cut)) << from << " cut at " << n;
+            const TableInfo t = tables::describeTable(cut);
+            if (n < header) {
+                EXPECT_NE(t.error, "") << allFindings(t);
+                continue;
+            }
+            EXPECT_EQ(t.error, "");
+            if (s.paradox)
+                EXPECT_TRUE(hasFinding(t, "не кратен размеру блока") || hasFinding(t, "Блок данных 1 за концом файла")) << allFindings(t);
+            else
+                EXPECT_TRUE(hasFinding(t, "в файле помещается только") || hasFinding(t, "(1Ah)")) << allFindings(t);
         }
     }
 }

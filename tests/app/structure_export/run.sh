@@ -51,6 +51,12 @@ check "clean tables: status 0" '[ $? -eq 0 ] && [ ! -s err.txt ]'
 "$zorvik" --export none.json 2>err.txt
 check "no tables: status 0 and an empty list" '[ $? -eq 0 ] && grep -q "\"tables\": \[\]" none.json'
 
+# A table with findings but no error: status 1, each finding named with its table, and a clean
+# table beside it not named at all.
+"$zorvik" --export findings.json "$t/dbase/cp866.dbf" "$t/damaged/bad_count.dbf" 2>err.txt
+check "findings alone: status 1, the finding on standard error" \
+    '[ $? -eq 1 ] && [ "$(cat err.txt)" = "Файл «$t/damaged/bad_count.dbf»: в заголовке указано записей: 10, а в файле помещается только 2 (файл обрезан или повреждён)." ] || { cat err.txt; false; }'
+
 # Usage errors and files that cannot be written: status 2, and an older export stays as it was.
 cp clean.json keep.json
 "$zorvik" --export 2>err.txt
