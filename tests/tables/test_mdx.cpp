@@ -615,6 +615,48 @@ TEST(MdxIndex, PageCountIsTheFileLengthAfterEveryWritePathThatAllocates)
     }
 }
 
+// Keys whose records fill more than one leaf: a seek reads on into the following leaves, in
+// trees made whole (a rebuild) and grown by inserts, for every key there and keys between.
+TEST(MdxIndex, SeekReadsEqualKeysAcrossLeaves)
+{
+    const MdxIndex::TagSpec spec{"NUM", "NUM", 'N', 12};
+    const int perLeaf = (1024 - 12) / 16; // 12-byte keys in 16-byte items
+    // Runs of equal keys longer than a leaf, runs that end where a leaf ends, single keys.
+    const std::vector<std::pair<int, int>> runs = {{1, 40}, {2, 150}, {3, 1}, {4, perLeaf}, {5, perLeaf + 1}, {7, 3}};
+    std::vector<MdxIndex::Entry> entries;
+    for (const auto &[value, count] : runs)
+        for (int i = 0; i < count; ++i)
+            entries.emplace_back(std::string(reinterpret_cast<const char *>(numkey::fromText(std::to_string(value)).data()), 12),
+                                 uint32_t(entries.size() + 1));
+    TempDir tmp;
+    testutil::writeAll(tmp.str() + "MADE.MDX", MdxIndex::image("MADE", 0, {spec}, {entries}));
+    {
+        testutil::writeAll(tmp.str() + "GROWN.MDX", MdxIndex::image("GROWN", 0, {spec}, {{}}));
+        MdxIndex grown(tmp.str() + "GROWN.MDX", true);
+        std::mt19937 rng(3);
+        for (uint32_t r = 1; r <= 700; ++r) // keys in no order: leaves split in the middle too
+            grown.insert(0, entries[rng() % entries.size()].first, r);
+        grown.flush();
+    }
+    for (const char *file : {"MADE.MDX", "GROWN.MDX"}) {
+        MdxIndex mdx(tmp.str() + file, false);
+        const std::vector<MdxIndex::Entry> walk = mdx.walk(0);
+        std::map<std::string, std::vector<uint32_t>> byKey;
+        for (const auto &e : walk)
+            byKey[keyText(e.first)].push_back(e.second);
+        size_t longest = 0;
+        for (const auto &[value, records] : byKey)
+            longest = std::max(longest, records.size());
+        ASSERT_GT(longest, size_t(2 * perLeaf)) << file << ": no run of keys crosses a leaf";
+        for (int v = 0; v <= 8; ++v) {
+            const std::string text = std::to_string(v);
+            const auto &want = byKey.count(text) ? byKey[text] : std::vector<uint32_t>{};
+            const numkey::Key k = numkey::fromText(text);
+            EXPECT_EQ(mdx.seek(0, std::string(reinterpret_cast<const char *>(k.data()), 12)), want) << file << ", key " << v;
+        }
+    }
+}
+
 // The description of a table calls its production index damaged when the header's page count is
 // not the file's length.
 TEST(MdxIndex, DescriptionCallsAPageCountThatIsNotTheFileLengthDamage)
