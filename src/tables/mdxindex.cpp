@@ -91,14 +91,9 @@ void MdxIndex::load()
     uint64_t pages = bytes::le32(h + hPages);
     if (pages * kPage > data_.size())
         damaged("заголовок указывает больше страниц, чем есть в файле");
-    if (pages * kPage < data_.size()) {
-        // Blocks written after the header was last updated (a writer stopped between the two):
-        // the file's own length is the truth; the header says so again at the next flush.
-        data_.resize((data_.size() + kPage - 1) / kPage * kPage, 0);
-        bytes::putLe32(data_.data() + hPages, uint32_t(data_.size() / kPage));
-        dirty_.insert(0);
-        h = data_.data();
-    }
+    // Fewer pages than the file holds is read on (see pageCountProblem()): blocks a writer added
+    // before it was stopped, or a tree that reaches past the count; the table rebuilds such an
+    // index rather than trust it.
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *e = h + kTagTable + i * kTagEntry;
         Tag t;
@@ -140,6 +135,15 @@ uint8_t *MdxIndex::block(uint32_t page)
 uint32_t MdxIndex::root(const Tag &t) const
 {
     return bytes::le32(block(t.headerPage) + tRoot);
+}
+
+std::string MdxIndex::pageCountProblem() const
+{
+    const uint64_t pages = bytes::le32(data_.data() + hPages);
+    if (pages * kPage == data_.size())
+        return {};
+    return "заголовок насчитывает " + std::to_string(pages) + " страниц по 512 байт, а в файле " +
+           std::to_string(data_.size()) + " байт";
 }
 
 int MdxIndex::findTag(const std::string &name) const
@@ -567,14 +571,40 @@ void MdxIndex::replace(const std::vector<std::vector<Entry>> &entries)
     dirty_.clear();
 }
 
+void MdxIndex::writeRuns(File &file, const std::vector<uint8_t> &data, const std::set<uint32_t> &pages,
+                         uint32_t from, uint32_t to)
+{
+    auto it = pages.lower_bound(from);
+    while (it != pages.end() && *it < to) {
+        uint32_t first = *it, last = first;
+        ++it;
+        while (it != pages.end() && *it < to && *it == last + 1)
+            last = *it++;
+        file.writeAt(data.data() + size_t(first) * kPage, size_t(last - first + 1) * kPage, int64_t(first) * kPage);
+    }
+}
+
+void MdxIndex::writeImage(File &file, const std::vector<uint8_t> &image)
+{
+    // The header goes last, and until then the file has none a reader takes: a writer stopped
+    // part way leaves an index that is plainly damaged (and is made again), never the old header
+    // counting the old pages over a tree of new nodes that point past them. The file gets its
+    // new length before the header that counts it.
+    const uint8_t noVersion = 0;
+    file.writeAt(&noVersion, 1, hVersion);
+    if (image.size() > 4 * kPage)
+        file.writeAt(image.data() + 4 * kPage, image.size() - 4 * kPage, 4 * kPage);
+    if (file.size() != int64_t(image.size()))
+        file.truncate(int64_t(image.size()));
+    file.writeAt(image.data(), std::min<size_t>(image.size(), 4 * kPage), 0);
+}
+
 void MdxIndex::flush()
 {
     if (!writable_)
         return;
     if (rewriteAll_) {
-        file_.writeAt(data_.data(), data_.size(), 0);
-        if (data_.size() < originalSize_)
-            file_.truncate(int64_t(data_.size()));
+        writeImage(file_, data_);
         originalSize_ = data_.size();
         rewriteAll_ = false;
         dirty_.clear();
@@ -584,17 +614,15 @@ void MdxIndex::flush()
         return;
     dbflayout::putDateStamp(data_.data() + hUpdated);
     dirty_.insert(0);
-    // Nodes first, the file header (page count) last; runs of pages in one write each.
-    auto it = dirty_.begin();
-    ++it; // page 0 goes last
-    while (it != dirty_.end()) {
-        uint32_t first = *it, last = first;
-        ++it;
-        while (it != dirty_.end() && *it == last + 1)
-            last = *it++;
-        file_.writeAt(data_.data() + size_t(first) * kPage, size_t(last - first + 1) * kPage, int64_t(first) * kPage);
-    }
+    // Ordered so that a writer stopped between any two writes leaves every page a tree reaches
+    // inside the header's page count and the file: first the blocks allocated since the last
+    // flush (nothing on the disk points to them yet), then the file header that counts them,
+    // and only then the nodes and tag headers that were there before, now pointing to them.
+    // Runs of pages go in one write each.
+    const uint32_t had = uint32_t((originalSize_ + kPage - 1) / kPage);
+    writeRuns(file_, data_, dirty_, had, UINT32_MAX);
     file_.writeAt(data_.data(), kPage, 0);
+    writeRuns(file_, data_, dirty_, 1, had);
     originalSize_ = std::max(originalSize_, data_.size());
     dirty_.clear();
 }

@@ -55,6 +55,14 @@ public:
     void replace(const std::vector<std::vector<Entry>> &entries);
     void flush();
     void sync() { if (writable_) file_.sync(); }
+    // Empty when the file header's page count is the file's length; otherwise what is wrong.
+    // An index whose count is not its length is not to be trusted (a writer stopped between
+    // writing blocks and counting them, or a tree that reaches past the count), however whole
+    // its trees look: the next block it allocates could land on a live node.
+    std::string pageCountProblem() const;
+    // Writes a whole index `image` over `file` (an index, a damaged one, or a new empty file),
+    // ordered so that a writer stopped part way leaves a file no reader takes for an index.
+    static void writeImage(File &file, const std::vector<uint8_t> &image);
 
     // -1, 0, 1 comparing two keys of a tag's type.
     static int compareKeys(char keyType, const std::string &a, const std::string &b);
@@ -81,6 +89,8 @@ private:
     void markDirty(uint32_t page);
     Split insertInto(Tag &t, uint32_t page, const std::string &key, uint32_t record, int depth);
     void load();
+    static void writeRuns(File &file, const std::vector<uint8_t> &data, const std::set<uint32_t> &pages,
+                          uint32_t from, uint32_t to);
     [[noreturn]] void damaged(const std::string &what) const;
 
     File file_;

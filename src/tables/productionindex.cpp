@@ -43,7 +43,7 @@ std::unique_ptr<ProductionIndex> ProductionIndex::open(DbfFile &table, const std
         mdxPath = parts.folder + name + ".MDX";
         std::vector<uint8_t> img = MdxIndex::image(name, table.languageDriver(), specsFor(table, defs), {});
         File f(mdxPath, File::Create);
-        f.writeAt(img.data(), img.size(), 0);
+        MdxIndex::writeImage(f, img);
     }
     std::unique_ptr<ProductionIndex> index;
     try {
@@ -54,8 +54,7 @@ std::unique_ptr<ProductionIndex> ProductionIndex::open(DbfFile &table, const std
         // A damaged header: start from an empty index with the stored tags, then rebuild.
         std::vector<uint8_t> img = MdxIndex::image(name, table.languageDriver(), specsFor(table, defs), {});
         File f(mdxPath, File::ReadWrite);
-        f.writeAt(img.data(), img.size(), 0);
-        f.truncate(int64_t(img.size()));
+        MdxIndex::writeImage(f, img);
         index.reset(new ProductionIndex(table, mdxPath, writable));
     }
     index->verify(writable);
@@ -78,7 +77,8 @@ std::string ProductionIndex::keyOf(int tag, int64_t record) const
 void ProductionIndex::verify(bool writable)
 {
     const int64_t n = table_.recordCount();
-    bool good = true;
+    // A page count that is not the file's length is damage however whole the trees look.
+    bool good = mdx_.pageCountProblem().empty();
     std::vector<std::vector<MdxIndex::Entry>> rebuilt;
     for (int t = 0; t < mdx_.tagCount(); ++t) {
         const MdxIndex::TagSpec &s = mdx_.tag(t);

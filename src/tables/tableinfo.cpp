@@ -645,6 +645,10 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
                     MdxIndex index(mdx, false);
                     for (int i = 0; i < index.tagCount(); ++i)
                         index.walk(i);
+                    if (const std::string problem = index.pageCountProblem(); !problem.empty()) {
+                        c.state = CompanionInfo::Damaged;
+                        c.note = problem;
+                    }
                 } catch (const Error &e) {
                     c.state = CompanionInfo::Damaged;
                     c.note = fromTableStart(e.what());

@@ -1,12 +1,14 @@
 // A writer killed at any instant leaves both catalogue tables openable, every row it posted
 // either wholly there or not there at all, and an index that agrees with its table.
 #include "catalogue_fixture.h"
+#include "mdxpages.h"
 #include "tableprobe.h"
 #include "tables/dbffile.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,10 @@ struct QuietHost : catalogue::Host {
     void showMessage(const std::string &t) override { messages.push_back(t); }
     void terminate() override {}
 };
+
+// The folder the writer of `seed` puts in its main rows: a kill before the next writer has
+// emptied the catalogue leaves that writer's rows, and the seed tells which they are.
+std::string folderOf(unsigned seed) { return "/folder/" + std::to_string(seed) + "/"; }
 
 // The child: empties the catalogue, then writes tables until it is killed. Row contents follow
 // from the table number, so the parent can tell a whole row from a torn one.
@@ -37,7 +43,7 @@ struct QuietHost : catalogue::Host {
         catalogue::emptyMain(MainData);
         catalogue::emptyFields(TablesData, DataSource2);
         for (int t = 1;; ++t) {
-            catalogue::writeMainRow(MainData, "T" + std::to_string(t) + ".dbf", "/folder/", t);
+            catalogue::writeMainRow(MainData, "T" + std::to_string(t) + ".dbf", folderOf(seed), t);
             int fields = 5 + int(rng() % 36);
             for (int f = 1; f <= fields; ++f)
                 catalogue::writeFieldRow(TablesData, "F" + std::to_string(t) + "_" + std::to_string(f), "String", f, t);
@@ -53,6 +59,32 @@ struct QuietHost : catalogue::Host {
     } catch (...) {
         _exit(4);
     }
+}
+
+// How many field rows the writer of `seed` writes for each table number up to `last` (index 0
+// unused): the child's own draws, made again.
+std::vector<int> fieldCounts(unsigned seed, int last)
+{
+    std::mt19937 rng(seed);
+    std::vector<int> counts(1);
+    for (int t = 1; t <= last; ++t) {
+        counts.push_back(5 + int(rng() % 36));
+        (void)(rng() % 3);
+    }
+    return counts;
+}
+
+// The index files of both catalogue tables, as a kill left them (`settled` false) or after the
+// next opening (true): no tree page beyond the header's page count or the file.
+std::string indexPageProblems(bool settled)
+{
+    std::string out;
+    for (const char *mdx : {"Data/ZORMAIN.MDX", "Data/ZORDET.MDX"}) {
+        const std::string p = testutil::mdxPageProblems(mdx, settled);
+        if (!p.empty())
+            out += std::string(mdx) + ": " + p;
+    }
+    return out;
 }
 
 // The deletion flag of every record the header counts, as the bytes on disk hold it: a torn
@@ -82,7 +114,9 @@ void checkRowsWhole(const std::string &where)
     for (int64_t r = 0; r < main.recordCount(); ++r) {
         int id = std::stoi(main.fieldText(r, main.fieldIndex("ZORID")));
         ASSERT_EQ(main.fieldText(r, main.fieldIndex("ZORTBLNAME")), "T" + std::to_string(id) + ".dbf") << where;
-        ASSERT_EQ(main.fieldText(r, main.fieldIndex("ZORTBLPATH")), "/folder/") << where;
+        const std::string folder = main.fieldText(r, main.fieldIndex("ZORTBLPATH"));
+        ASSERT_EQ(folder, folderOf(unsigned(std::atoi(folder.substr(std::min<size_t>(8, folder.size())).c_str()))))
+            << where;
     }
     DbfFile det("Data/ZORDet.dbf", false);
     for (int64_t r = 0; r < det.recordCount(); ++r) {
@@ -139,7 +173,16 @@ TEST(KillTest, EveryKillLeavesOpenableConsistentTables)
         std::string where = "kill point " + std::to_string(i);
 
         checkRowsWhole(where);
-        withRows += DbfFile("Data/ZORDet.dbf", false).recordCount() > 0 ? 1 : 0;
+        ASSERT_EQ(indexPageProblems(false), "") << where;
+        // Field rows on the disk per table number, read without the index.
+        std::map<int, int> onDisk;
+        {
+            DbfFile det("Data/ZORDet.dbf", false);
+            for (int64_t r = 0; r < det.recordCount(); ++r)
+                if (!det.isDeleted(r))
+                    ++onDisk[std::stoi(det.fieldText(r, det.fieldIndex("ZOR_ID")))];
+        }
+        withRows += onDisk.empty() ? 0 : 1;
         // The next start opens both tables without a message; opening repairs the index.
         {
             Table MainData, TablesData;
@@ -147,11 +190,29 @@ TEST(KillTest, EveryKillLeavesOpenableConsistentTables)
             QuietHost host;
             catalogue::setUp(MainData, TablesData, DataSource2);
             ASSERT_TRUE(catalogue::open(MainData, TablesData, host)) << where;
-            // Rows of each table number are a run 1..n: no field row without its predecessors.
+            ASSERT_EQ(indexPageProblems(true), "") << where;
+            // Each table number's field rows, through the link, are a run 1..n holding every row
+            // the disk has for it, and n is all the rows the writer wrote for it or none: the
+            // field rows reach the disk a whole table at a time, so only the tables after the
+            // last one written may have none yet.
+            std::vector<int> written;
+            unsigned writtenBy = 0;
+            bool noneSeen = false;
             for (MainData.First(); !MainData.Eof(); MainData.Next()) {
+                const int id = std::stoi(MainData.fieldAsString("ZORID"));
+                const unsigned seed = unsigned(std::stoul(MainData.fieldAsString("ZORTBLPATH").substr(8)));
+                if (written.empty() || seed != writtenBy || id >= int(written.size())) {
+                    written = fieldCounts(seed, id + 100);
+                    writtenBy = seed;
+                }
                 int k = 0;
                 for (TablesData.First(); !TablesData.Eof(); TablesData.Next())
-                    ASSERT_EQ(TablesData.fieldAsString("ZOR_SIZE"), std::to_string(++k)) << where;
+                    ASSERT_EQ(TablesData.fieldAsString("ZOR_SIZE"), std::to_string(++k)) << where << ", table " << id;
+                ASSERT_EQ(k, onDisk.count(id) ? onDisk[id] : 0) << where << ", table " << id;
+                ASSERT_TRUE(k == 0 || k == written[size_t(id)])
+                    << where << ", table " << id << ": " << k << " of its " << written[size_t(id)] << " field rows";
+                ASSERT_FALSE(noneSeen && k > 0) << where << ", table " << id << " has rows, one before it none";
+                noneSeen = noneSeen || k == 0;
             }
         }
         if (i % 6 == 0) {
@@ -197,6 +258,7 @@ TEST(KillTest, KilledDuringDoItTheNextStartOpensAndEmptiesTheCatalogue)
         const std::string where = "kill point " + std::to_string(i);
         for (const char *t : {"Data/ZORMain.dbf", "Data/ZORDet.dbf"})
             ASSERT_EQ(badDeletionFlags(t), "") << where;
+        ASSERT_EQ(indexPageProblems(false), "") << where;
         {
             // The next start: both tables open without a message, rows are whole, and emptying works.
             Table MainData, TablesData;
@@ -205,6 +267,7 @@ TEST(KillTest, KilledDuringDoItTheNextStartOpensAndEmptiesTheCatalogue)
             catalogue::setUp(MainData, TablesData, DataSource2);
             ASSERT_TRUE(catalogue::open(MainData, TablesData, host)) << where;
             ASSERT_TRUE(host.messages.empty()) << where;
+            ASSERT_EQ(indexPageProblems(true), "") << where;
             DataSource2.setEnabled(false);
             for (TablesData.First(); !TablesData.Eof(); TablesData.Next())
                 ASSERT_EQ(labels.count(TablesData.fieldAsString("ZOR_TYPE")), 1u) << where;

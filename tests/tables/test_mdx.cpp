@@ -1,19 +1,25 @@
 // The production index: reading files another implementation wrote, writing files of the same
 // structure, keeping the tree right through many inserts, and rebuilding a damaged index.
 #include "allocation.h"
+#include "mdxpages.h"
 #include "tables/bytes.h"
 #include "tables/error.h"
 #include "tables/mdxindex.h"
 #include "tables/numkey.h"
+#include "tables/file.h"
 #include "tables/table.h"
+#include "tables/tableinfo.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 using namespace tables;
@@ -67,6 +73,39 @@ const Fixture kFixtures[] = {
     {"main_empty", "ZORMAIN", "ZORID"}, {"main_rows", "ZORMAIN", "ZORID"}, {"main_float", "ZORMAIN", "ZORID"},
     {"main_many", "ZORMAIN", "ZORID"},  {"det_rows", "ZORDET", "ZOR_ID"},
 };
+
+// Opens ZORMain.dbf in `folder` for writing in ZORID order, as the catalogue does.
+void openMain(Table &t, const std::string &folder)
+{
+    t.DatabaseName = folder;
+    t.TableName = "ZORMain.dbf";
+    t.TableType = ttDBase;
+    t.ReadOnly = false;
+    t.IndexName = "ZORID";
+    t.IndexDefs = {{"ZORID", "ZORID"}};
+    t.Open();
+}
+
+// The table's rows in the cursor's order are its live records, in ascending ZORID; empty when
+// they are.
+std::string orderProblems(Table &t)
+{
+    int64_t rows = 0;
+    double last = -1e300;
+    std::string out;
+    for (t.First(); !t.Eof(); t.Next(), ++rows) {
+        const double id = std::stod(t.fieldAsString("ZORID"));
+        if (id < last)
+            out += "ZORID " + t.fieldAsString("ZORID") + " after a greater one\n";
+        last = id;
+    }
+    int64_t live = 0;
+    for (int64_t r = 0; r < t.source()->recordCount(); ++r)
+        live += t.source()->isDeleted(r) ? 0 : 1;
+    if (rows != live)
+        out += std::to_string(rows) + " rows in index order, " + std::to_string(live) + " live records\n";
+    return out;
+}
 
 
 } // namespace
@@ -234,6 +273,10 @@ TEST(MdxIndex, DamagedIndexIsRebuiltFromTheTable)
              bytes::putLe32(m.data() + root * 512 + 8, root);
          }},
         {"header says more pages than the file", [](std::vector<unsigned char> &m) { bytes::putLe32(m.data() + 32, 100000); }},
+        // A writer stopped after writing nodes but before the header: the tree reaches past the
+        // header's count, and the next block it allocates would land on a live node.
+        {"tree reaches past the header's page count", [](std::vector<unsigned char> &m) { bytes::putLe32(m.data() + 32, 8); }},
+        {"blocks after the header's page count", [](std::vector<unsigned char> &m) { m.resize(m.size() + 1024, 0); }},
         {"garbage header", [](std::vector<unsigned char> &m) { std::fill(m.begin(), m.begin() + 64, 0xEE); }},
     };
     for (const Damage &dmg : damages) {
@@ -251,6 +294,9 @@ TEST(MdxIndex, DamagedIndexIsRebuiltFromTheTable)
         t.IndexName = "ZORID";
         t.IndexDefs = {{"ZORID", "ZORID"}};
         ASSERT_NO_THROW(t.Open()) << dmg.what;
+        // Rebuilt on the disk at once, not only in memory.
+        EXPECT_EQ(testutil::mdxPageProblems(tmp.str() + "ZORMAIN.MDX"), "") << dmg.what;
+        EXPECT_EQ(testutil::independentProblems(tmp.str() + "ZORMain.dbf"), "") << dmg.what;
         int rows = 0, last = 0;
         bool ordered = true;
         for (t.First(); !t.Eof(); t.Next()) {
@@ -468,5 +514,169 @@ TEST(MdxIndex, LinkedSeekFindsCharacterAndDateKeys)
         for (detail.First(); !detail.Eof(); detail.Next())
             recs.push_back(detail.recordNumber());
         EXPECT_EQ(recs, c.rows) << c.tag;
+    }
+}
+
+// Every write path of the index that allocates blocks leaves the header's page count equal to the
+// file's length, with every tree page below it. A writer stopped before any one of the path's
+// writes (the k-th write fails, and the files are taken as it left them) leaves no tree page
+// beyond the count or the file, and the next opening finds the index whole or rebuilds it.
+TEST(MdxIndex, PageCountIsTheFileLengthAfterEveryWritePathThatAllocates)
+{
+    struct Path {
+        const char *what;
+        const char *table;   // fixture folder of ZORMAIN.DBF
+        const char *index;   // fixture folder of ZORMAIN.MDX
+        bool stepIsOpening;  // the path runs while the table opens (a rebuild)
+        void (*step)(Table &t);
+    };
+    const Path paths[] = {
+        {"inserts split the only leaf and grow a root", "main_empty", "main_empty", false,
+         [](Table &t) {
+             for (int i = 1; i <= 150; ++i) {
+                 t.Insert();
+                 t.setFieldAsInteger("ZORID", i);
+                 t.Post();
+             }
+             t.flush();
+         }},
+        {"inserts split leaves in the middle of the tree", "main_many", "main_many", false,
+         [](Table &t) {
+             std::mt19937 rng(5);
+             for (int i = 0; i < 200; ++i) {
+                 t.Insert();
+                 t.setFieldAsInteger("ZORID", int(rng() % 300));
+                 t.Post();
+             }
+             t.flush();
+         }},
+        {"a rebuild that makes the file longer", "main_many", "main_empty", true, [](Table &) {}},
+        {"a rebuild that makes the file shorter", "main_rows", "main_many", true, [](Table &) {}},
+        {"emptying", "main_many", "main_many", false,
+         [](Table &t) {
+             for (t.First(); !t.Eof();)
+                 t.Delete();
+             t.flush();
+         }},
+    };
+    auto prepare = [](const Path &p, const std::string &folder) {
+        testutil::copy(testutil::fixture(std::string("mdx/") + p.table + "/ZORMAIN.DBF"), folder + "ZORMain.dbf");
+        testutil::copy(testutil::fixture(std::string("mdx/") + p.index + "/ZORMAIN.MDX"), folder + "ZORMAIN.MDX");
+    };
+    // Runs the path on the files in `folder`; with `failing` > 0 that write fails.
+    auto run = [](const Path &p, const std::string &folder, long failing) {
+        Table t;
+        t.DatabaseName = folder;
+        if (!p.stepIsOpening)
+            openMain(t, folder);
+        faults::reset();
+        faults::failAt(faults::Write, failing, EIO);
+        bool failed = false;
+        try {
+            if (p.stepIsOpening)
+                openMain(t, folder);
+            p.step(t);
+        } catch (const Error &) {
+            failed = true;
+        }
+        const long writes = faults::count(faults::Write);
+        faults::reset();
+        EXPECT_EQ(failed, failing > 0) << p.what << ", write " << failing;
+        if (failed) {
+            // Taken before the table closes: what a start finds when the writer died here.
+            for (const char *f : {"ZORMain.dbf", "ZORMAIN.MDX"})
+                testutil::copy(folder + f, folder + "at-failure/" + f);
+        }
+        return writes;
+    };
+    for (const Path &p : paths) {
+        TempDir tmp;
+        prepare(p, tmp.str());
+        const long writes = run(p, tmp.str(), 0);
+        ASSERT_GT(writes, 0) << p.what;
+        EXPECT_EQ(testutil::mdxPageProblems(tmp.str() + "ZORMAIN.MDX"), "") << p.what;
+        EXPECT_EQ(testutil::independentProblems(tmp.str() + "ZORMain.dbf"), "") << p.what;
+        for (long k = 1; k <= writes; ++k) {
+            const std::string where = std::string(p.what) + ", stopped before write " + std::to_string(k) + " of " +
+                                      std::to_string(writes);
+            TempDir at;
+            prepare(p, at.str());
+            fs::create_directories(at.path() / "at-failure");
+            run(p, at.str(), k);
+            const std::string left = at.str() + "at-failure/";
+            EXPECT_EQ(testutil::mdxPageProblems(left + "ZORMAIN.MDX", false), "") << where;
+            Table next;
+            ASSERT_NO_THROW(openMain(next, left)) << where;
+            EXPECT_EQ(testutil::mdxPageProblems(left + "ZORMAIN.MDX"), "") << where << ", after the next opening";
+            EXPECT_EQ(orderProblems(next), "") << where;
+            next.Close();
+            EXPECT_EQ(testutil::independentProblems(left + "ZORMain.dbf"), "") << where;
+        }
+    }
+}
+
+// Keys whose records fill more than one leaf: a seek reads on into the following leaves, in
+// trees made whole (a rebuild) and grown by inserts, for every key there and keys between.
+TEST(MdxIndex, SeekReadsEqualKeysAcrossLeaves)
+{
+    const MdxIndex::TagSpec spec{"NUM", "NUM", 'N', 12};
+    const int perLeaf = (1024 - 12) / 16; // 12-byte keys in 16-byte items
+    // Runs of equal keys longer than a leaf, runs that end where a leaf ends, single keys.
+    const std::vector<std::pair<int, int>> runs = {{1, 40}, {2, 150}, {3, 1}, {4, perLeaf}, {5, perLeaf + 1}, {7, 3}};
+    std::vector<MdxIndex::Entry> entries;
+    for (const auto &[value, count] : runs)
+        for (int i = 0; i < count; ++i)
+            entries.emplace_back(std::string(reinterpret_cast<const char *>(numkey::fromText(std::to_string(value)).data()), 12),
+                                 uint32_t(entries.size() + 1));
+    TempDir tmp;
+    testutil::writeAll(tmp.str() + "MADE.MDX", MdxIndex::image("MADE", 0, {spec}, {entries}));
+    {
+        testutil::writeAll(tmp.str() + "GROWN.MDX", MdxIndex::image("GROWN", 0, {spec}, {{}}));
+        MdxIndex grown(tmp.str() + "GROWN.MDX", true);
+        std::mt19937 rng(3);
+        for (uint32_t r = 1; r <= 700; ++r) // keys in no order: leaves split in the middle too
+            grown.insert(0, entries[rng() % entries.size()].first, r);
+        grown.flush();
+    }
+    for (const char *file : {"MADE.MDX", "GROWN.MDX"}) {
+        MdxIndex mdx(tmp.str() + file, false);
+        const std::vector<MdxIndex::Entry> walk = mdx.walk(0);
+        std::map<std::string, std::vector<uint32_t>> byKey;
+        for (const auto &e : walk)
+            byKey[keyText(e.first)].push_back(e.second);
+        size_t longest = 0;
+        for (const auto &[value, records] : byKey)
+            longest = std::max(longest, records.size());
+        ASSERT_GT(longest, size_t(2 * perLeaf)) << file << ": no run of keys crosses a leaf";
+        for (int v = 0; v <= 8; ++v) {
+            const std::string text = std::to_string(v);
+            const auto &want = byKey.count(text) ? byKey[text] : std::vector<uint32_t>{};
+            const numkey::Key k = numkey::fromText(text);
+            EXPECT_EQ(mdx.seek(0, std::string(reinterpret_cast<const char *>(k.data()), 12)), want) << file << ", key " << v;
+        }
+    }
+}
+
+// The description of a table calls its production index damaged when the header's page count is
+// not the file's length.
+TEST(MdxIndex, DescriptionCallsAPageCountThatIsNotTheFileLengthDamage)
+{
+    struct Case { const char *what; void (*apply)(std::vector<unsigned char> &m); bool damaged; };
+    const Case cases[] = {
+        {"as written", [](std::vector<unsigned char> &) {}, false},
+        {"fewer pages than the tree uses", [](std::vector<unsigned char> &m) { bytes::putLe32(m.data() + 32, 8); }, true},
+        {"blocks after the counted pages", [](std::vector<unsigned char> &m) { m.resize(m.size() + 1024, 0); }, true},
+    };
+    for (const Case &c : cases) {
+        TempDir tmp;
+        testutil::copy(testutil::fixture("mdx/main_many/ZORMAIN.DBF"), tmp.str() + "ZORMAIN.DBF");
+        auto m = testutil::readAll(testutil::fixture("mdx/main_many/ZORMAIN.MDX"));
+        c.apply(m);
+        testutil::writeAll(tmp.str() + "ZORMAIN.MDX", m);
+        const TableInfo info = describeTable(tmp.str() + "ZORMAIN.DBF");
+        auto index = std::find_if(info.companions.begin(), info.companions.end(),
+                                  [](const CompanionInfo &x) { return x.kind == "index"; });
+        ASSERT_NE(index, info.companions.end()) << c.what;
+        EXPECT_EQ(index->state == CompanionInfo::Damaged, c.damaged) << c.what << ": " << index->note;
     }
 }
