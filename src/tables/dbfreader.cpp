@@ -105,7 +105,10 @@ std::string dbflayout::headerProblem(const uint8_t *h, size_t n, int64_t fileSiz
     if (headerLength > fileSize)
         return "повреждён заголовок: длина заголовка " + std::to_string(headerLength) +
                " байт больше размера файла (" + std::to_string(fileSize) + " байт), файл обрезан или повреждён";
-    if (recordLength < 1)
+    // A table without fields (the terminator right after the fixed header) may have records of
+    // no bytes at all: GIS tools write an empty layer so.
+    const bool noFields = int64_t(n) > start && h[start] == kEndOfFields;
+    if (recordLength < 1 && !noFields)
         return "повреждён заголовок: длина записи равна нулю";
 
     // The descriptors given, up to the terminator. Clipper, Harbour and FoxPro keep the high byte
@@ -138,6 +141,8 @@ std::string dbflayout::headerProblem(const uint8_t *h, size_t n, int64_t fileSiz
         clipper += type == 'C' && !level7 ? length + 256 * decimals : length;
         ++fields;
     }
+    if (noFields)
+        return {};
     if (!whole)
         return plain > recordLength ? recordLengthProblem(recordLength, plain) : std::string();
     const int64_t used = clipper != recordLength && plain == recordLength ? plain : clipper;
@@ -318,13 +323,14 @@ void DbfFile::decodeNames()
 
 void DbfFile::setCount(int64_t stated)
 {
-    // The header's count is believed as far as the file holds whole records.
-    const int64_t fitting = std::max<int64_t>(0, (fileSize_ - headerLength_) / recordLength_);
+    // The header's count is believed as far as the file holds whole records; records of no
+    // bytes (a table without fields) are none.
+    const int64_t fitting = recordLength_ < 1 ? 0 : std::max<int64_t>(0, (fileSize_ - headerLength_) / recordLength_);
     count_ = flushedCount_ = std::min(stated, fitting);
     if (stated > fitting)
         addWarning("в заголовке указано записей: " + std::to_string(stated) + ", в файле есть только " +
                    std::to_string(fitting) + " (файл обрезан или повреждён)");
-    recordsPerBlock_ = std::max<int64_t>(1, int64_t(kBlockBytes) / recordLength_);
+    recordsPerBlock_ = std::max<int64_t>(1, int64_t(kBlockBytes) / std::max<int64_t>(1, recordLength_));
 }
 
 void DbfFile::addWarning(const std::string &what)

@@ -736,6 +736,8 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
     }
     t.codePageKnown = true;
 
+    if (t.fields.empty())
+        addFinding(t, "в таблице нет ни одного поля");
     // Health of the record area.
     if (!dbase2) {
         if (!terminated)
@@ -753,7 +755,8 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
             addFinding(t, "в заголовке указано записей: " + std::to_string(stated) + ", а в файле помещается только " +
                               std::to_string(fitting) + " (файл обрезан или повреждён)");
         const int64_t after = fileSize - headerLength - stated * recordLength;
-        if (stated <= fitting && after >= recordLength)
+        // One byte after the records is the end-of-file mark, even where records are of one byte.
+        if (stated <= fitting && after >= recordLength && after > 1)
             addFinding(t, "после последней записи по заголовку в файле ещё " + std::to_string(after) +
                               " байт (заголовок насчитывает записей меньше, чем есть)");
         if (stated <= fitting && after == 0 && !dbase2)

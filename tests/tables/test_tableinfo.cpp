@@ -267,6 +267,22 @@ TEST(TableInfo, CompoundIndexTags)
     EXPECT_TRUE(hasFinding(cut, "vfp.cdx")) << allFindings(cut);
 }
 
+// A table without fields, as GIS tools write an empty layer (record length 0 or 1): described,
+// with the one finding that says so.
+TEST(TableInfo, TableWithoutFields)
+{
+    for (const char *file : {"dbase/no_fields.dbf", "dbase/no_fields_1.dbf"}) {
+        SCOPED_TRACE(file);
+        const TableInfo t = tables::describeTable(fixture(file));
+        EXPECT_EQ(t.error, "");
+        EXPECT_EQ(t.format, "dBASE");
+        EXPECT_TRUE(t.fields.empty());
+        EXPECT_EQ(t.headerRecords.value_or(-1), 0);
+        EXPECT_EQ(t.fileRecords.value_or(-1), 0);
+        EXPECT_EQ(t.findings, std::vector<std::string>{"В таблице нет ни одного поля."});
+    }
+}
+
 // Damaged copies of the fixtures: each is described, with its finding, and never throws.
 TEST(TableInfo, FindingsOnDamagedTables)
 {
