@@ -173,10 +173,6 @@ void DbfFile::parseHeader()
 {
     const std::string &path = file_.path();
     fileSize_ = file_.sizeWhenOpened();
-    if (fileSize_ == 0)
-        failFile(path, "файл пуст, это не таблица dBASE");
-    if (fileSize_ < int64_t(kHeaderSize))
-        failFile(path, "файл слишком короткий для таблицы dBASE (" + std::to_string(fileSize_) + " байт)");
 
     // One read brings the whole header of nearly every table; a longer one is read again below.
     std::vector<uint8_t> h(size_t(std::min<int64_t>(fileSize_, 4096)));
