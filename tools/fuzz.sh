@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (the fuzz preset) and runs each for SECONDS (default 10), seeded from the
 # test fixtures, after replaying the kept regression inputs. Any crash, sanitizer report, timeout
-# or out-of-memory stops with a non-zero status; the input is left in build-fuzz/artifacts/.
+# or out-of-memory stops with a non-zero status; the input is left in build-fuzz/artifacts/. The fuzz
+# preset builds the engine with -fno-sanitize-recover=undefined, so undefined behaviour stops a run too.
 #   tools/fuzz.sh [SECONDS] [TARGET ...]      targets: dbf memo mdx paradox describe reportfile
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     // Records out need neither the catalogue nor a display.
     if (request.action == app::CommandLine::ExportCsv) {
         QTextStream errors(stderr);
-        return app::exportCsv(request.csv, request.files.first(), errors);
+        return app::exportCsv(request.csv, request.files.first(), request.codePages.value(0), errors);
     }
     if (request.action == app::CommandLine::ExportPdf || request.action == app::CommandLine::ExportStructure)
         return exportWithoutWindow(argc, argv);

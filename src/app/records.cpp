@@ -25,10 +25,10 @@ QString csvProblemText(const selection::CsvResult &result)
     return text + QStringLiteral(": ") + withFullStop(QString::fromStdString(result.problem));
 }
 
-int exportCsv(const QString &csv, const QString &table, QTextStream &errors)
+int exportCsv(const QString &csv, const QString &table, int codePage, QTextStream &errors)
 {
     try {
-        const auto source = tables::openRecordSource(table.toStdString(), tables::ttDefault);
+        const auto source = tables::openRecordSource(table.toStdString(), tables::ttDefault, codePage);
         const selection::CsvResult result = selection::saveCsv(*source, csv);
         if (result.problem.empty())
             return EXIT_SUCCESS;

@@ -22,10 +22,11 @@ namespace app {
 inline constexpr int kCsvIncomplete = 3;
 
 // zorvik --csv OUT TABLE: the table opened as View opens it (the kind from its extension, else
-// from its header), every live record written to OUT. Needs neither the catalogue nor a
-// display. What went wrong goes to `errors`. Returns 0, kCsvIncomplete, or 1 when the table
-// could not be opened or OUT not written (an older OUT is then left as it was).
-int exportCsv(const QString &csv, const QString &table, QTextStream &errors);
+// from its header, its text in `codePage` when that is not 0, as --codepage chose), every live
+// record written to OUT. Needs neither the catalogue nor a display. What went wrong goes to
+// `errors`. Returns 0, kCsvIncomplete, or 1 when the table could not be opened or OUT not
+// written (an older OUT is then left as it was).
+int exportCsv(const QString &csv, const QString &table, int codePage, QTextStream &errors);
 
 // What the user is told when not every value could be written, or empty when all were.
 QString csvProblemText(const selection::CsvResult &result);

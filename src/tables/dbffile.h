@@ -72,7 +72,6 @@ private:
     void parseDbase2(const std::vector<uint8_t> &h);
     void setCount(int64_t stated);
     void decodeNames();
-    [[noreturn]] void failRecordLength(int64_t needed) const;
     void addWarning(const std::string &what);
     bool hasMemoFields() const;
     const uint8_t *recordPtr(int64_t record) const;

@@ -9,6 +9,7 @@
 // descriptors. dBASE II: an 8-byte header, 16-byte descriptors, records from byte 521.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tables::dbflayout {
@@ -60,6 +61,14 @@ constexpr uint8_t kEndOfFields = 0x0D;
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr char kLive = ' ';
 constexpr char kDeleted = '*';
+
+// What makes the reader refuse a dBASE header, judged on the file's first `n` bytes (the whole
+// header, or less) and its size: an unknown version code, a date of last update no calendar has,
+// a header or record length the file cannot hold, field descriptors that run past the header or
+// take more room than a record. Bytes past `n` are not judged. Empty when nothing is wrong. The
+// reader asks it of the whole header before it trusts it, the folder search of a file's first
+// bytes: both tell a table from another file alike.
+std::string headerProblem(const uint8_t *head, size_t n, int64_t fileSize);
 
 // Writes today's date in the header's stamp form: year - 1900, month, day (3 bytes). The table
 // header and the production index header carry the same stamp.

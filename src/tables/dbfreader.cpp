@@ -39,7 +39,120 @@ std::string generalNumber(std::string_view text)
     return buf;
 }
 
+const uint8_t kKnownVersions[] = {0x02, 0x03, 0x04, 0x05, 0x07, 0x30, 0x31, 0x32, 0x43, 0x63, 0x7B, 0x83,
+                                  0x87, 0x8B, 0x8C, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
+
+std::string recordLengthProblem(int64_t recordLength, int64_t needed)
+{
+    return "повреждён заголовок: длина записи " + std::to_string(recordLength) +
+           " байт меньше, чем занимают поля (" + std::to_string(needed) + " байт вместе с признаком удаления)";
+}
+
+// A month and day past any calendar: text and other files that start with a version code carry
+// letters there, tables a date or zeros.
+std::string dateProblem(unsigned month, unsigned day)
+{
+    if (month <= 12 && day <= 31)
+        return {};
+    return "это не таблица dBASE (в заголовке невозможная дата последнего изменения: месяц " +
+           std::to_string(month) + ", день " + std::to_string(day) + ")";
+}
+
+// dBASE II: an 8-byte header, 16-byte descriptors up to the terminator or the 521st byte.
+std::string dbase2Problem(const uint8_t *h, size_t n, int64_t fileSize)
+{
+    if (fileSize < int64_t(kHeaderLength2))
+        return "файл слишком короткий для таблицы dBASE II";
+    if (std::string date = dateProblem(h[kDate2], h[kDate2 + 1]); !date.empty())
+        return date;
+    const int64_t recordLength = bytes::le16(h + kRecordLength2);
+    if (recordLength < 1)
+        return "повреждён заголовок: длина записи равна нулю";
+    int64_t used = 1;
+    for (size_t pos = kDescriptors2; pos + kDescriptorSize2 < kHeaderLength2 && pos < n && h[pos] != kEndOfFields;
+         pos += kDescriptorSize2) {
+        if (pos + kFieldLength2 >= n)
+            break;
+        used += h[pos + kFieldLength2];
+    }
+    return used > recordLength ? recordLengthProblem(recordLength, used) : std::string();
+}
+
 } // namespace
+
+std::string dbflayout::headerProblem(const uint8_t *h, size_t n, int64_t fileSize)
+{
+    if (fileSize == 0)
+        return "файл пуст, это не таблица dBASE";
+    if (fileSize < int64_t(kHeaderSize) || n < kHeaderSize)
+        return "файл слишком короткий для таблицы dBASE (" + std::to_string(fileSize) + " байт)";
+    const uint8_t version = h[kVersion];
+    if (std::find(std::begin(kKnownVersions), std::end(kKnownVersions), version) == std::end(kKnownVersions))
+        return "это не таблица dBASE (неизвестный код версии " + bytes::hexByte(version) + ")";
+    const bool level7 = (version & 7) == 4;
+    const int64_t start = level7 ? int64_t(kHeaderSize7) : int64_t(kHeaderSize);
+    const int64_t size = level7 ? int64_t(kDescriptorSize7) : int64_t(kDescriptorSize);
+    const int64_t headerLength = bytes::le16(h + kHeaderLength);
+    const int64_t recordLength = bytes::le16(h + kRecordLength);
+    // Version 0x02 is FoxBASE in the level-3 layout, else dBASE II.
+    if (version == 0x02 && !(headerLength >= start + 1 && headerLength <= fileSize && recordLength >= 1))
+        return dbase2Problem(h, n, fileSize);
+    if (std::string date = dateProblem(h[kDate + 1], h[kDate + 2]); !date.empty())
+        return date;
+    if (headerLength < start + 1)
+        return "повреждён заголовок: длина заголовка " + std::to_string(headerLength) +
+               " байт, а должна быть не меньше " + std::to_string(start + 1);
+    if (headerLength > fileSize)
+        return "повреждён заголовок: длина заголовка " + std::to_string(headerLength) +
+               " байт больше размера файла (" + std::to_string(fileSize) + " байт), файл обрезан или повреждён";
+    // A table without fields (the terminator right after the fixed header) may have records of
+    // no bytes at all: GIS tools write an empty layer so.
+    const bool noFields = int64_t(n) > start && h[start] == kEndOfFields;
+    if (recordLength < 1 && !noFields)
+        return "повреждён заголовок: длина записи равна нулю";
+
+    // The descriptors given, up to the terminator. Clipper, Harbour and FoxPro keep the high byte
+    // of a long character width in the decimal count; dBASE writes 0 there for C, so that reading
+    // holds unless the record length shows that a writer put something else in that byte.
+    int64_t plain = 1, clipper = 1;
+    int fields = 0;
+    bool terminated = false, whole = false;
+    for (int64_t pos = start;; pos += size) {
+        if (pos >= headerLength) {
+            whole = true;
+            break;
+        }
+        if (pos >= int64_t(n))
+            break;
+        if (h[pos] == kEndOfFields) {
+            terminated = whole = true;
+            break;
+        }
+        if (pos + size > headerLength)
+            return "повреждён заголовок: описание поля " + std::to_string(fields + 1) +
+                   " выходит за конец заголовка (" + std::to_string(headerLength) + " байт)";
+        if (pos + size > int64_t(n))
+            break;
+        const uint8_t *d = h + pos;
+        const int length = level7 ? d[kFieldLength7] : d[kFieldLength];
+        const int decimals = level7 ? d[kFieldDecimals7] : d[kFieldDecimals];
+        const char type = char(level7 ? d[kFieldType7] : d[kFieldType]);
+        plain += length;
+        clipper += type == 'C' && !level7 ? length + 256 * decimals : length;
+        ++fields;
+    }
+    if (noFields)
+        return {};
+    if (!whole)
+        return plain > recordLength ? recordLengthProblem(recordLength, plain) : std::string();
+    const int64_t used = clipper != recordLength && plain == recordLength ? plain : clipper;
+    if (used > recordLength)
+        return recordLengthProblem(recordLength, used);
+    if (!terminated && used != recordLength)
+        return "повреждён заголовок: описания полей не помещаются в заголовок длиной " +
+               std::to_string(headerLength) + " байт (нет конца списка полей)";
+    return {};
+}
 
 DbfFile::DbfFile(const std::string &path, bool writable, int codePage)
     : file_(path, writable ? File::ReadWrite : File::ReadOnly), writable_(writable)
@@ -60,54 +173,34 @@ void DbfFile::parseHeader()
 {
     const std::string &path = file_.path();
     fileSize_ = file_.sizeWhenOpened();
-    if (fileSize_ == 0)
-        failFile(path, "файл пуст, это не таблица dBASE");
-    if (fileSize_ < int64_t(kHeaderSize))
-        failFile(path, "файл слишком короткий для таблицы dBASE (" + std::to_string(fileSize_) + " байт)");
 
     // One read brings the whole header of nearly every table; a longer one is read again below.
-    std::vector<uint8_t> head(size_t(std::min<int64_t>(fileSize_, 4096)));
-    if (file_.readAt(head.data(), head.size(), 0) < kHeaderSize)
+    std::vector<uint8_t> h(size_t(std::min<int64_t>(fileSize_, 4096)));
+    if (file_.readAt(h.data(), h.size(), 0) < h.size())
         failFile(path, "не удалось прочитать заголовок");
-    const uint8_t *fixed = head.data();
-    version_ = fixed[kVersion];
-    headerLength_ = bytes::le16(fixed + kHeaderLength);
-    recordLength_ = bytes::le16(fixed + kRecordLength);
+    if (std::string problem = headerProblem(h.data(), h.size(), fileSize_); !problem.empty())
+        failFile(path, problem);
+    version_ = h[kVersion];
+    headerLength_ = bytes::le16(h.data() + kHeaderLength);
+    recordLength_ = bytes::le16(h.data() + kRecordLength);
     level7_ = (version_ & 7) == 4;
     foxPro_ = version_ == 0x30 || version_ == 0x31 || version_ == 0x32;
 
-    static const uint8_t known[] = {0x02, 0x03, 0x04, 0x05, 0x07, 0x30, 0x31, 0x32, 0x43, 0x63, 0x7B, 0x83,
-                                    0x87, 0x8B, 0x8C, 0x8E, 0xCB, 0xE5, 0xF5, 0xFB};
-    if (std::find(std::begin(known), std::end(known), version_) == std::end(known))
-        failFile(path, "это не таблица dBASE (неизвестный код версии " + bytes::hexByte(version_) + ")");
-
     const int start = int(level7_ ? kHeaderSize7 : kHeaderSize);
     const int size = int(level7_ ? kDescriptorSize7 : kDescriptorSize);
-    bool plausible = headerLength_ >= start + 1 && headerLength_ <= fileSize_ && recordLength_ >= 1;
-    if (version_ == 0x02 && !plausible) {
-        std::vector<uint8_t> h(size_t(std::min<int64_t>(fileSize_, int64_t(kHeaderLength2))));
-        if (file_.readAt(h.data(), h.size(), 0) < h.size())
-            failFile(path, "не удалось прочитать заголовок");
+    if (version_ == 0x02 && !(headerLength_ >= start + 1 && headerLength_ <= fileSize_ && recordLength_ >= 1)) {
+        h.resize(size_t(std::min<int64_t>(fileSize_, int64_t(kHeaderLength2))));
         parseDbase2(h);
         return;
     }
-    if (headerLength_ < start + 1)
-        failFile(path, "повреждён заголовок: длина заголовка " + std::to_string(headerLength_) +
-                           " байт, а должна быть не меньше " + std::to_string(start + 1));
-    if (headerLength_ > fileSize_)
-        failFile(path, "повреждён заголовок: длина заголовка " + std::to_string(headerLength_) +
-                           " байт больше размера файла (" + std::to_string(fileSize_) +
-                           " байт), файл обрезан или повреждён");
-    if (recordLength_ < 1)
-        failFile(path, "повреждён заголовок: длина записи равна нулю");
-
-    std::vector<uint8_t> h = std::move(head);
     if (h.size() >= size_t(headerLength_)) {
         h.resize(size_t(headerLength_));
     } else {
         h.resize(size_t(headerLength_));
         if (file_.readAt(h.data(), h.size(), 0) < h.size())
             failFile(path, "заголовок обрезан");
+        if (std::string problem = headerProblem(h.data(), h.size(), fileSize_); !problem.empty())
+            failFile(path, problem);
     }
     header_ = h;
     mdxFlag_ = !foxPro_ && h[kProductionIndex] == 1;
@@ -117,20 +210,11 @@ void DbfFile::parseHeader()
     if (!foxPro_ && h[kEncrypted] == 1)
         addWarning("таблица зашифрована (dBASE IV PROTECT), значения показаны так, как записаны");
 
-    // Field descriptors up to the 0x0D terminator. Each must lie inside the header.
+    // Field descriptors up to the 0x0D terminator, each inside the header (headerProblem saw to it).
     struct Descriptor { std::string name; char type; int length; int decimals; uint8_t flags; };
     std::vector<Descriptor> raw;
-    bool terminated = false;
-    int pos = start;
-    while (pos < headerLength_) {
+    for (int pos = start; pos + size <= headerLength_ && h[size_t(pos)] != kEndOfFields; pos += size) {
         const uint8_t *d = h.data() + pos;
-        if (d[0] == kEndOfFields) {
-            terminated = true;
-            break;
-        }
-        if (pos + size > headerLength_)
-            failFile(path, "повреждён заголовок: описание поля " + std::to_string(raw.size() + 1) +
-                               " выходит за конец заголовка (" + std::to_string(headerLength_) + " байт)");
         Descriptor f;
         f.name = std::string(reinterpret_cast<const char *>(d + (level7_ ? kFieldName7 : kFieldName)),
                              level7_ ? kFieldNameSize7 : kFieldNameSize).c_str();
@@ -139,12 +223,9 @@ void DbfFile::parseHeader()
         f.decimals = level7_ ? d[kFieldDecimals7] : d[kFieldDecimals];
         f.flags = foxPro_ ? d[kFieldFlags] : 0;
         raw.push_back(std::move(f));
-        pos += size;
     }
-
-    // Clipper, Harbour and FoxPro keep the high byte of a long character width in the decimal
-    // count. dBASE writes 0 there for C, so the rule is safe, unless the record length shows
-    // that a writer put something else in that byte.
+    // Clipper's long character widths (see headerProblem): read so unless the record length
+    // shows the decimal byte means something else.
     auto widthSum = [&](bool clipper) {
         int64_t sum = 1;
         for (const Descriptor &f : raw)
@@ -152,12 +233,6 @@ void DbfFile::parseHeader()
         return sum;
     };
     const bool clipper = !(widthSum(true) != recordLength_ && widthSum(false) == recordLength_);
-    const int64_t used = widthSum(clipper);
-    if (used > recordLength_)
-        failRecordLength(used);
-    if (!terminated && used != recordLength_)
-        failFile(path, "повреждён заголовок: описания полей не помещаются в заголовок длиной " +
-                           std::to_string(headerLength_) + " байт (нет конца списка полей)");
 
     int offset = 1;
     int bit = 0;
@@ -242,22 +317,16 @@ void DbfFile::decodeNames()
         f.name = codepage::toUtf8(f.name, cp);
 }
 
-void DbfFile::failRecordLength(int64_t needed) const
-{
-    failFile(file_.path(), "повреждён заголовок: длина записи " + std::to_string(recordLength_) +
-                               " байт меньше, чем занимают поля (" + std::to_string(needed) +
-                               " байт вместе с признаком удаления)");
-}
-
 void DbfFile::setCount(int64_t stated)
 {
-    // The header's count is believed as far as the file holds whole records.
-    const int64_t fitting = std::max<int64_t>(0, (fileSize_ - headerLength_) / recordLength_);
+    // The header's count is believed as far as the file holds whole records; records of no
+    // bytes (a table without fields) are none.
+    const int64_t fitting = recordLength_ < 1 ? 0 : std::max<int64_t>(0, (fileSize_ - headerLength_) / recordLength_);
     count_ = flushedCount_ = std::min(stated, fitting);
     if (stated > fitting)
         addWarning("в заголовке указано записей: " + std::to_string(stated) + ", в файле есть только " +
                    std::to_string(fitting) + " (файл обрезан или повреждён)");
-    recordsPerBlock_ = std::max<int64_t>(1, int64_t(kBlockBytes) / recordLength_);
+    recordsPerBlock_ = std::max<int64_t>(1, int64_t(kBlockBytes) / std::max<int64_t>(1, recordLength_));
 }
 
 void DbfFile::addWarning(const std::string &what)
@@ -270,14 +339,10 @@ void DbfFile::addWarning(const std::string &what)
 
 void DbfFile::parseDbase2(const std::vector<uint8_t> &h)
 {
-    const std::string &path = file_.path();
+    // headerProblem has checked the header's length, the record length and the field widths.
     dbase2_ = true;
-    if (h.size() < kHeaderLength2)
-        failFile(path, "файл слишком короткий для таблицы dBASE II");
     recordLength_ = bytes::le16(h.data() + kRecordLength2);
     headerLength_ = int64_t(kHeaderLength2);
-    if (recordLength_ < 1)
-        failFile(path, "повреждён заголовок: длина записи равна нулю");
     int offset = 1;
     for (size_t pos = kDescriptors2; pos + kDescriptorSize2 < kHeaderLength2 && h[pos] != kEndOfFields;
          pos += kDescriptorSize2) {
@@ -297,8 +362,6 @@ void DbfFile::parseDbase2(const std::vector<uint8_t> &h)
         }
         fields_.push_back(std::move(f));
     }
-    if (offset > recordLength_)
-        failRecordLength(offset);
     setCount(bytes::le16(h.data() + kRecordCount2));
     decodeNames();
 }

@@ -13,10 +13,12 @@ enum class TableKind { None, DBase, Paradox };
 // Bytes from the start of a file that recogniseTable() looks at.
 inline constexpr size_t kRecogniseBytes = 128;
 
-// What the first `n` bytes of a file (`n` = min(file size, kRecogniseBytes)) say it is. Only the
-// start of the header is checked: a table whose header is damaged further on, or whose file is
-// cut short after its first descriptor, is still a table (the reader then says what is wrong).
-TableKind recogniseTable(const uint8_t *head, size_t n);
+// What the first `n` bytes of a file (`n` = min(file size, kRecogniseBytes)) of `fileSize` bytes
+// (negative: not known beyond `n`) say it is. A dBASE table is what the reader's own header
+// check (dbflayout::headerProblem) finds nothing wrong with in these bytes, so whatever the
+// reader opens is recognised; a table whose header is damaged only further on is still a table
+// (the reader then says what is wrong).
+TableKind recogniseTable(const uint8_t *head, size_t n, int64_t fileSize = -1);
 
 // Reads the start of `path` and recognises it. Throws Error, naming the file, when it cannot be
 // opened or read (missing, no access, a folder).

@@ -414,8 +414,15 @@ void cdxTags(TableInfo &t, const std::string &path, CompanionInfo &c)
         const int keys = le16(n.data() + 2);
         const uint32_t recMask = le32(n.data() + 14);
         const int recBits = n[20], dupBits = n[21], trailBits = n[22], bytesPer = n[23];
-        if (bytesPer < 1 || bytesPer > 8 || recBits + dupBits + trailBits > 64)
+        // An item holds a record number (a 32-bit mask says which bits), then the duplicate and
+        // the trailing counts (no more than a key's 240 bytes), all in its own bytes. Counts past
+        // that are damage, and no shift is made by them.
+        if (bytesPer < 1 || bytesPer > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+            recBits + dupBits + trailBits > 8 * bytesPer)
             return damaged("узел каталога тегов повреждён");
+        const auto bitsAt = [](uint64_t item, int from, int count) {
+            return int((item >> from) & ((uint64_t(1) << count) - 1));
+        };
         int keyEnd = 512;
         std::string previous;
         for (int k = 0; k < keys; ++k) {
@@ -425,8 +432,8 @@ void cdxTags(TableInfo &t, const std::string &path, CompanionInfo &c)
             for (int b = 0; b < bytesPer; ++b)
                 item |= uint64_t(n[size_t(24 + k * bytesPer + b)]) << (8 * b);
             const uint32_t headerAt = uint32_t(item) & recMask;
-            const int dup = int((item >> recBits) & ((1u << dupBits) - 1));
-            const int trail = int((item >> (recBits + dupBits)) & ((1u << trailBits) - 1));
+            const int dup = bitsAt(item, recBits, dupBits);
+            const int trail = bitsAt(item, recBits + dupBits, trailBits);
             const int stored = keyLen - dup - trail;
             if (stored < 0 || dup > int(previous.size()) || keyEnd - stored < 24 + keys * bytesPer)
                 return damaged("узел каталога тегов повреждён");
@@ -740,6 +747,8 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
     }
     t.codePageKnown = true;
 
+    if (t.fields.empty())
+        addFinding(t, "в таблице нет ни одного поля");
     // Health of the record area.
     if (!dbase2) {
         if (!terminated)
@@ -757,7 +766,8 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
             addFinding(t, "в заголовке указано записей: " + std::to_string(stated) + ", а в файле помещается только " +
                               std::to_string(fitting) + " (файл обрезан или повреждён)");
         const int64_t after = fileSize - headerLength - stated * recordLength;
-        if (stated <= fitting && after >= recordLength)
+        // One byte after the records is the end-of-file mark, even where records are of one byte.
+        if (stated <= fitting && after >= recordLength && after > 1)
             addFinding(t, "после последней записи по заголовку в файле ещё " + std::to_string(after) +
                               " байт (заголовок насчитывает записей меньше, чем есть)");
         if (stated <= fitting && after == 0 && !dbase2)

@@ -115,6 +115,24 @@ with tempfile.TemporaryDirectory() as scratch:
                     fail(f"{name}: record {number}, {field}: {cell!r} != {theirs!r}")
     print(f"{compared} cells of {len(TABLES)} tables compared")
 
+    # --codepage chooses the text's code page for --csv too, before or after --csv: cp866 bytes
+    # in a table whose language driver byte says 1252.
+    mislabelled = os.path.join(scratch, "mislabelled.dbf")
+    with open(os.path.join(FIXTURES, "dbase/cp866.dbf"), "rb") as f:
+        data = bytearray(f.read())
+    data[29] = 0x03
+    with open(mislabelled, "wb") as f:
+        f.write(data)
+    theirs = [[v for _, v in r] for r in dbfread.DBF(mislabelled, encoding="cp866", recfactory=list)]
+    for arguments in (["--csv", out, "--codepage", "866", mislabelled],
+                      ["--codepage", "866", "--csv", out, mislabelled]):
+        done = run(*arguments)
+        with open(out, encoding="utf-8-sig", newline="") as f:
+            rows = list(csv.reader(f))
+        ours = [row[:2] for row in rows[1:]]
+        if done.returncode != 0 or ours != [r[:2] for r in theirs]:
+            fail(f"{' '.join(arguments[:-1])}: status {done.returncode}, {ours}")
+
     # Exit statuses, and an older file kept when the table cannot be read.
     with open(out, "w") as f:
         f.write("old")

@@ -652,6 +652,24 @@ private slots:
         QCOMPARE(grid->index(2, 1).data().toString(), QStringLiteral("Ярославль"));
     }
 
+    // A table without fields (an empty GIS layer): View opens it without an error box, and the
+    // grid is empty, with neither columns nor rows.
+    void gridOfATableWithoutFields()
+    {
+        Workspace workspace;
+        ScriptedDialogs dialogs;
+        dialogs.answers << QStringList{native({QStringLiteral(ZORVIK_FIXTURES "/dbase/no_fields.dbf")})};
+        TZORViewForm form(dialogs, {});
+        form.Button1->click();
+        form.ListBox1->setCurrentRow(0);
+        form.Button4->click();
+        QCOMPARE(dialogs.errors, QStringList{});
+        QVERIFY(form.Current.Active());
+        QCOMPARE(form.height(), 408);
+        QCOMPARE(form.DBGrid1->model()->columnCount(), 0);
+        QCOMPARE(form.DBGrid1->model()->rowCount(), 0);
+    }
+
     // The grid looks like a data grid: a marker at the current row and nothing on the others,
     // left-aligned titles, columns as wide as their fields (and their titles), none wider than
     // the grid.

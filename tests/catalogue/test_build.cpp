@@ -67,6 +67,8 @@ const Golden kGolden[] = {
      "1 fox26_memo.dbf\n  CODE String 10\n  AMOUNT Numeric 0\n  WHEN DateTime 0\n  FLAG Boolean 0\n"
      "  DESCR Memo 10\n  PIC OLE 10\n"},
     {"dbase/empty.dbf", "1 empty.dbf\n  NAME String 10\n  N Numeric 0\n  D DateTime 0\n"},
+    // An empty GIS layer's table: a main row and no field rows.
+    {"dbase/no_fields.dbf", "1 no_fields.dbf\n"},
 };
 
 } // namespace

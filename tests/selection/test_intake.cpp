@@ -3,7 +3,10 @@
 // note (a damaged table, a symbolic-link loop, a dangling link, a name not in the system's
 // encoding, a file that vanishes during the search, an unreadable folder), and cancelling.
 #include "selection/intake.h"
+#include "tables/error.h"
+#include "tables/file.h"
 #include "tables/recognise.h"
+#include "tables/recordsource.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,37 @@ bool anyNote(const selection::Intake &intake, const char *part)
     return false;
 }
 
+// A dBASE table of version `version` (level 3 layout, or level 7 for 0x04) with no records and
+// one field of kind `kind`, 8 bytes wide, or no fields at all when `kind` is negative.
+QByteArray oneFieldTable(uint8_t version, int kind)
+{
+    const bool level7 = version == 0x04;
+    const int start = level7 ? 68 : 32, size = level7 ? 48 : 32;
+    const int fields = kind < 0 ? 0 : 1;
+    QByteArray t(start + size * fields + 1, '\0');
+    t[0] = char(version);
+    t[1] = 124; t[2] = 3; t[3] = 15;
+    t[8] = char(t.size() & 0xFF); t[9] = char(t.size() >> 8);
+    t[10] = char(1 + 8 * fields);
+    if (fields) {
+        t.replace(start, 2, "F1");
+        t[start + (level7 ? 32 : 11)] = char(kind);
+        t[start + (level7 ? 33 : 16)] = 8;
+    }
+    t[t.size() - 1] = 0x0D;
+    return t + char(0x1A);
+}
+
+bool opens(const std::string &path)
+{
+    try {
+        tables::openRecordSource(path, tables::ttDefault);
+        return true;
+    } catch (const tables::Error &) {
+        return false;
+    }
+}
+
 } // namespace
 
 class IntakeTest : public QObject {
@@ -85,24 +120,73 @@ private slots:
         QVERIFY(tables > 40);
     }
 
+    // Telling a table from another file agrees with reading it: the folder search finds exactly
+    // the files the reader opens, among the fixtures (companion files aside, which the search
+    // passes over by name) and among tables with a field of every kind a descriptor can hold.
+    void searchFindsWhatTheReaderOpens()
+    {
+        QTemporaryDir dir;
+        int generated = 0;
+        for (const uint8_t version : {uint8_t(0x03), uint8_t(0x04)})
+            for (int kind = -1; kind < 256; ++kind) {
+                write(dir.path() + QStringLiteral("/v%1_%2.dbf").arg(version).arg(kind + 1, 3, 10, QChar(u'0')),
+                      oneFieldTable(version, kind));
+                ++generated;
+            }
+        int opened = 0;
+        for (const QString &root : {kFixtures, dir.path()}) {
+            const selection::Intake intake = selection::expandPaths({local(root)});
+            const std::set<std::string> found(intake.paths.begin(), intake.paths.end());
+            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const std::string path = local(it.next());
+                if (tables::isCompanionExtension(tables::splitPath(path).extension))
+                    continue;
+                const bool open = opens(path);
+                QVERIFY2(open == (found.count(path) == 1),
+                         (path + (open ? ": opened, not found" : ": found, not opened")).c_str());
+                opened += root == dir.path() && open;
+            }
+        }
+        QCOMPARE(opened, generated);
+    }
+
     void recognisesBytes_data()
     {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<int>("kind");
-        QByteArray dbase(64, '\0');
+        QByteArray dbase(66, '\0');
         dbase[0] = 0x03; dbase[1] = 124; dbase[2] = 3; dbase[3] = 15;
         dbase[8] = 65; dbase[10] = 11;     // header 65 bytes, records of 11
         dbase.replace(32, 4, "NAME");
         dbase[32 + 11] = 'C';
-        dbase[64 - 1] = 0x0D;
+        dbase[32 + 16] = 10;
+        dbase[64] = 0x0D;
+        dbase[65] = 0x1A;
         QTest::newRow("dBASE III") << dbase << int(tables::TableKind::DBase);
-        QTest::newRow("dBASE III cut after its fixed header") << dbase.left(32) << int(tables::TableKind::DBase);
+        // The reader refuses a header longer than the file, and so does the search.
+        QTest::newRow("dBASE III cut after its fixed header") << dbase.left(32) << int(tables::TableKind::None);
+        QByteArray wide = dbase.left(32);
+        wide[8] = char(32 + 4 * 32 + 1);
+        wide[10] = 41;
+        for (int i = 0; i < 4; ++i) {
+            QByteArray d(32, '\0');
+            d.replace(0, 2, "F" + QByteArray::number(i));
+            d[11] = 'C';
+            d[16] = 10;
+            wide += d;
+        }
+        wide += "\x0D\x1A";
+        QTest::newRow("the first bytes of a longer header") << wide.left(128) << int(tables::TableKind::DBase);
+        QByteArray tooWide = wide;
+        tooWide[32 + 16] = 40;
+        QTest::newRow("fields wider than the record") << tooWide.left(128) << int(tables::TableKind::None);
         QByteArray badMonth = dbase;
         badMonth[2] = 13;
         QTest::newRow("month 13") << badMonth << int(tables::TableKind::None);
         QByteArray noName = dbase;
         noName[32] = 0;
-        QTest::newRow("descriptor without a name") << noName << int(tables::TableKind::None);
+        QTest::newRow("descriptor without a name (read as such)") << noName << int(tables::TableKind::DBase);
         QByteArray shortHeader = dbase;
         shortHeader[8] = 20;
         QTest::newRow("header length below 33") << shortHeader << int(tables::TableKind::None);

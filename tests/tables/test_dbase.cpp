@@ -1288,6 +1288,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"RecordLengthSmallerThanTheFields", edited([](auto &b) { putLe16(b, 10, 20); }),
                {"длина записи 20 байт меньше", "48 байт"}},
         Damage{"RecordLengthZero", edited([](auto &b) { putLe16(b, 10, 0); }), {"длина записи равна нулю"}},
+        // Text that starts with a version code has letters where the date of last update is.
+        Damage{"ImpossibleDate", edited([](auto &b) { b[2] = 'n', b[3] = 'o'; }),
+               {"не таблица dBASE", "дата последнего изменения: месяц 110, день 111"}},
         Damage{"UnknownVersion", edited([](auto &b) { b[0] = 0x9A; }), {"не таблица dBASE", "0x9A"}},
         Damage{"RandomBytes", edited([](auto &b) { b = randomBytes(7, 2048); }), {"не таблица dBASE"}},
         // Version 2 with bytes 8-9 that are no header length (dBASE II keeps a name there).

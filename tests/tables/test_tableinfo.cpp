@@ -306,6 +306,57 @@ TEST(TableInfo, CompoundIndexTags)
     EXPECT_TRUE(hasFinding(cut, "vfp.cdx")) << allFindings(cut);
 }
 
+// A .cdx leaf whose bit counts no item of its size can hold (a count of 32 or more, counts that
+// add up to 64, more bits than the item's bytes) is damaged, and nothing is shifted by them.
+TEST(TableInfo, CompoundIndexBitCountsBeyondTheItemAreDamage)
+{
+    TempDir dir;
+    auto table = testutil::readAll(fixture("dbase/vfp_types.dbf"));
+    table[28] |= 0x01; // structural .cdx
+    testutil::writeAll(dir.str() + "vfp.dbf", table);
+    testutil::copy(fixture("dbase/vfp_types.fpt"), dir.str() + "vfp.fpt");
+    struct Bits { int record, duplicate, trailing, bytes; };
+    for (const Bits b : {Bits{32, 32, 0, 8}, Bits{16, 40, 8, 8}, Bits{64, 0, 0, 8}, Bits{0, 0, 64, 8}, Bits{24, 24, 16, 8},
+                         Bits{16, 4, 8, 3}, Bits{40, 4, 4, 8}}) {
+        SCOPED_TRACE(std::to_string(b.record) + "/" + std::to_string(b.duplicate) + "/" + std::to_string(b.trailing) +
+                     " in " + std::to_string(b.bytes));
+        std::vector<unsigned char> cdx(1536, 0);
+        cdx[1] = 2;        // directory root at 512
+        cdx[12] = 10;      // tag names of 10 bytes
+        const size_t leaf = 512;
+        cdx[leaf] = 3;     // root and leaf
+        cdx[leaf + 2] = 1; // one key
+        std::fill(cdx.begin() + leaf + 4, cdx.begin() + leaf + 18, 0xFF);  // no brothers, every record bit
+        cdx[leaf + 20] = uint8_t(b.record);
+        cdx[leaf + 21] = uint8_t(b.duplicate);
+        cdx[leaf + 22] = uint8_t(b.trailing);
+        cdx[leaf + 23] = uint8_t(b.bytes);
+        std::fill(cdx.begin() + leaf + 24, cdx.begin() + leaf + 24 + b.bytes, 0xFF);
+        testutil::writeAll(dir.str() + "vfp.cdx", cdx);
+        const TableInfo t = tables::describeTable(dir.str() + "vfp.dbf");
+        EXPECT_TRUE(t.indexTags.empty());
+        ASSERT_EQ(t.companions.size(), 2u);
+        EXPECT_EQ(t.companions[1].state, CompanionInfo::Damaged);
+        EXPECT_EQ(t.companions[1].note, "узел каталога тегов повреждён");
+    }
+}
+
+// A table without fields, as GIS tools write an empty layer (record length 0 or 1): described,
+// with the one finding that says so.
+TEST(TableInfo, TableWithoutFields)
+{
+    for (const char *file : {"dbase/no_fields.dbf", "dbase/no_fields_1.dbf"}) {
+        SCOPED_TRACE(file);
+        const TableInfo t = tables::describeTable(fixture(file));
+        EXPECT_EQ(t.error, "");
+        EXPECT_EQ(t.format, "dBASE");
+        EXPECT_TRUE(t.fields.empty());
+        EXPECT_EQ(t.headerRecords.value_or(-1), 0);
+        EXPECT_EQ(t.fileRecords.value_or(-1), 0);
+        EXPECT_EQ(t.findings, std::vector<std::string>{"В таблице нет ни одного поля."});
+    }
+}
+
 // Damaged copies of the fixtures: each is described, with its finding, and never throws.
 TEST(TableInfo, FindingsOnDamagedTables)
 {
