@@ -558,8 +558,11 @@ private slots:
         QTest::newRow("files from the command line only") << QStringList{main} << QStringList{} << 0 << "" << 0;
         QTest::newRow("nothing selected") << QStringList{} << QStringList{main} << -1 << "" << 0;
         QTest::newRow("selected after Add") << QStringList{} << QStringList{main} << 0 << "tables" << 0;
-        QTest::newRow("a name listed twice opens the first") << QStringList{} << QStringList{main, "elsewhere/ZORMain.dbf"}
-                                                             << 1 << "tables" << 0;
+        // The same name from two folders: each entry opens its own file.
+        QTest::newRow("a name listed twice, the second") << QStringList{} << QStringList{main, "elsewhere/ZORMain.dbf"}
+                                                         << 1 << "elsewhere" << 0;
+        QTest::newRow("a name listed twice, the first") << QStringList{} << QStringList{main, "elsewhere/ZORMain.dbf"}
+                                                        << 0 << "tables" << 0;
         QTest::newRow("a file that is gone") << QStringList{} << QStringList{"tables/GONE.DBF"} << 0 << "" << 1;
     }
 
@@ -571,6 +574,7 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(int, errors);
         Workspace workspace;
+        Workspace::copy(catalogueFiles, "elsewhere");
         const auto inWorkspace = [&](QStringList files) {
             for (QString &file : files)
                 file = workspace.path(file);
