@@ -380,6 +380,8 @@ void PreviewWindow::load()
         if (path.isEmpty())
             return;
         setReportLayout(loadReportFile(path));
+        // The further formats write the tables the window was opened with, not a loaded report.
+        saveFormats_.clear();
     });
 }
 

@@ -49,6 +49,8 @@ public:
     // else centred. The constructor does it near its parent, and again once the window manager
     // has framed the window.
     void placeOnScreen(const QWidget *near);
+    // Formats Save offers beside the report file and PDF for the report the window shows; a
+    // report loaded from a file is offered as report file and PDF only.
     void setSaveFormats(const QList<SaveFormat> &formats) { saveFormats_ = formats; }
     void setReportLayout(const Layout &layout);
     const Layout &reportLayout() const;
