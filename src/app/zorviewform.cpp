@@ -298,6 +298,13 @@ void TZORViewForm::createMenus()
     Remove1 = PopupMenu1->addAction(QStringLiteral("Убрать из списка"));
     connect(AddFolder1, &QAction::triggered, this, guarded(&TZORViewForm::AddFolder1Click));
     connect(Remove1, &QAction::triggered, this, guarded(&TZORViewForm::Remove1Click));
+    // The Delete key in the list box removes the selected entry too.
+    Remove1->setShortcut(QKeySequence::Delete);
+    Remove1->setShortcutContext(Qt::WidgetShortcut);
+    ListBox1->addAction(Remove1);
+    Remove1->setEnabled(false);
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this,
+            [this] { Remove1->setEnabled(!ListBox1->selectedItems().isEmpty()); });
     CodePage1 = PopupMenu1->addMenu(QStringLiteral("Кодовая страница"));
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         Remove1->setEnabled(!ListBox1->selectedItems().isEmpty());
@@ -354,8 +361,11 @@ void TZORViewForm::SaveCsv1Click()
                                            QStringLiteral("CSV (*.csv)"), app::suggestedCsvName(Current));
     if (file.isEmpty())
         return;
-    app::CsvProgressWindow progress(this);
-    const QString problem = app::csvProblemText(selection::saveCsv(*source, file, std::ref(progress)));
+    QString problem;
+    {
+        app::CsvProgressWindow progress(this);
+        problem = app::csvProblemText(selection::saveCsv(*source, file, std::ref(progress)));
+    }
     if (!problem.isEmpty())
         dialogs_.message(this, problem);
 }

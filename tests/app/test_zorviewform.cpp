@@ -709,6 +709,32 @@ private slots:
         QVERIFY(darkIn(1) > 0);
     }
 
+    // A logical column under a short title shows its longest word whole ("Нет" is wider than
+    // three digits), as the grid's cells lay their text out.
+    void logicalColumnShowsItsWords()
+    {
+        Workspace workspace;
+        ScriptedDialogs dialogs;
+        dialogs.answers << QStringList{QDir::toNativeSeparators(QStringLiteral(ZORVIK_FIXTURES "/dbase/db3_plain.dbf"))};
+        TZORViewForm form(dialogs, {});
+        form.Button1->click();
+        form.ListBox1->setCurrentRow(0);
+        form.Button4->click();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTableView *grid = form.DBGrid1;
+        const int column = 4;
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("OK"));
+        QCOMPARE(grid->model()->index(1, column).data().toString(), QStringLiteral("Нет"));
+        // A cell's text has the column less the grid line and the style's margin on each side.
+        const QFontMetrics cells(grid->font());
+        const int textMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        const int room = grid->columnWidth(column) - (grid->showGrid() ? 1 : 0) - textMargin;
+        for (const QString &word : {QStringLiteral("Да"), QStringLiteral("Нет")})
+            QVERIFY2(cells.elidedText(word, Qt::ElideRight, room) == word,
+                     qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(word).arg(room).arg(cells.horizontalAdvance(word))));
+    }
+
     // Do it reads every picked table through Current into the catalogue.
     void doIt_data()
     {
