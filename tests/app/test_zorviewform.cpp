@@ -1,6 +1,7 @@
 // The main window: layout, start-up, the pick list, the handlers' wiring and the application's end.
 #include "app/application.h"
 #include "app/dialogs.h"
+#include "app/icon.h"
 #include "app/zorviewform.h"
 #include "catalogue/catalogue.h"
 #include "report/layout.h"
@@ -160,6 +161,7 @@ TZORViewForm *shownForm()
 class BoxCloser {
 public:
     QStringList texts;
+    QList<bool> withIcon;   // the box carries the application's icon
     BoxCloser()
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -168,6 +170,9 @@ public:
                 if (!box || !box->isVisible())
                     continue;
                 texts << box->text();
+                withIcon << (!box->windowIcon().isNull()
+                             && box->windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32)
+                                    == app::applicationIcon().toImage().convertToFormat(QImage::Format_ARGB32));
                 box->button(QMessageBox::Ok)->click();
             }
         });
@@ -825,8 +830,10 @@ private slots:
         const int status = app::run({}, dialogs);
 
         QVERIFY(status != 0);
-        QCOMPARE(closer.texts, (QStringList{"Не могу открыть файл ZORMain.dbf из поддиректории Data\\",
-                                            "Не могу открыть файл ZORDet.dbf из поддиректории Data\\"}));
+        // Each ends in a full stop, as error boxes do, and carries the application's icon.
+        QCOMPARE(closer.texts, (QStringList{"Не могу открыть файл ZORMain.dbf из поддиректории Data\\.",
+                                            "Не могу открыть файл ZORDet.dbf из поддиректории Data\\."}));
+        QCOMPARE(closer.withIcon, (QList<bool>{true, true}));
         QCOMPARE(shows.count, 0);
     }
 
