@@ -8,7 +8,7 @@ packages=(
   qt6-translations-l10n
   libgtest-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick openbox
   poppler-utils
   python3 python3-dbfread python3-dbf
   clang libclang-rt-14-dev

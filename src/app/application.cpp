@@ -2,9 +2,11 @@
 
 #include "app/dialogs.h"
 #include "app/folderintake.h"
+#include "app/icon.h"
 #include "app/zorviewform.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QDir>
@@ -30,6 +32,9 @@ bool installQtTranslations()
 
 int run(const QStringList &files, Dialogs &dialogs, const QList<int> &codePages, bool openWith)
 {
+    // Every window of the application carries its icon, the boxes shown before the main window
+    // (and without an owner) included.
+    QApplication::setWindowIcon(QIcon(applicationIcon()));
     try {
         // Folders named are searched before the window opens; a cancelled search lists nothing.
         IntakeProgress progress(nullptr);

@@ -77,7 +77,13 @@ void fitColumns(QTableView &grid, const selection::TableModel &model)
     const int widest = std::max(1, grid.width() - 2 * grid.frameWidth() - grid.verticalHeader()->width());
     for (int column = 0; column < model.columnCount(); ++column) {
         const tables::FieldDef *field = model.field(column);
-        const int data = field ? selection::displayWidth(*field) * cells.horizontalAdvance(QLatin1Char('0')) + cellMargin : 0;
+        int data = 0;
+        if (field) {
+            data = selection::displayWidth(*field) * cells.horizontalAdvance(QLatin1Char('0'));
+            for (const QString &text : selection::fixedTexts(*field))
+                data = std::max(data, cells.horizontalAdvance(text));
+            data += cellMargin;
+        }
         const int title = titles.horizontalAdvance(model.headerData(column, Qt::Horizontal).toString()) + titleMargin;
         grid.setColumnWidth(column, std::min(std::max(data, title), widest));
     }

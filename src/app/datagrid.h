@@ -32,8 +32,8 @@ private:
 // Sets the grid up as a data grid: the row indicator and left-aligned titles.
 void makeDataGrid(QTableView &grid);
 
-// Opens every column as wide as its field's display width at the grid's font, at least as wide
-// as its title and at most as wide as the grid.
+// Opens every column as wide as its field's display width at the grid's font (for a field of a
+// few fixed texts, as its longest), at least as wide as its title and at most as wide as the grid.
 void fitColumns(QTableView &grid, const selection::TableModel &model);
 
 } // namespace app

@@ -54,9 +54,10 @@ QStringList nameFilters(const QString &filter)
     return filters;
 }
 
+// Messages end in a full stop, as the error box's do.
 void QtDialogs::message(QWidget *parent, const QString &text)
 {
-    showBox(parent, QMessageBox::NoIcon, text);
+    showBox(parent, QMessageBox::NoIcon, withFullStop(text));
 }
 
 void QtDialogs::error(QWidget *parent, const QString &text)

@@ -39,7 +39,8 @@ public:
     // Runs the dialog. Returns the chosen files, in the order the dialog gives them, or an
     // empty list when the user cancels.
     virtual QStringList openFiles(QWidget *parent, const OpenDialog &dialog) = 0;
-    // A plain message box: the text, an OK button, the application title.
+    // A plain message box: the text (with a full stop, as the error box), an OK button, the
+    // application title.
     virtual void message(QWidget *parent, const QString &text) = 0;
     // The error box: the text as given, an OK button, the error icon, the application title.
     virtual void error(QWidget *parent, const QString &text) = 0;

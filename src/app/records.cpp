@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QProgressDialog>
 
 #include <cstdlib>
@@ -43,9 +44,17 @@ int exportCsv(const QString &csv, const QString &table, int codePage, QTextStrea
 CsvProgressWindow::CsvProgressWindow(QWidget *parent) : parent_(parent)
 {
     clock_.start();
+    // The pointer says the program is busy from the first moment; the windows repaint once
+    // (the save dialog's place included) before the records are read.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-CsvProgressWindow::~CsvProgressWindow() = default;
+CsvProgressWindow::~CsvProgressWindow()
+{
+    dialog_.reset();
+    QGuiApplication::restoreOverrideCursor();
+}
 
 bool CsvProgressWindow::operator()(int64_t done, int64_t total)
 {

@@ -31,8 +31,8 @@ int exportCsv(const QString &csv, const QString &table, int codePage, QTextStrea
 // What the user is told when not every value could be written, or empty when all were.
 QString csvProblemText(const selection::CsvResult &result);
 
-// Progress of a save from the grid: nothing within half a second, then a modal window with
-// the records written so far and a Cancel button.
+// Progress of a save from the grid: a busy pointer while it lives, and after half a second a
+// modal window with the records written so far and a Cancel button.
 class CsvProgressWindow {
 public:
     explicit CsvProgressWindow(QWidget *parent);

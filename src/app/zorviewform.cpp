@@ -248,25 +248,32 @@ void TZORViewForm::Button3Click()
     } while (buildAgain_);
 }
 
-// View: the selected table in the grid, at full height.
+// View: the selected entry's table, the file in its own folder, in the grid at full height.
+// (Looked up by its position, not by its name: the same name listed from two folders would
+// otherwise always open the first.)
 void TZORViewForm::Button4Click()
 {
     const QList<QListWidgetItem *> selected = ListBox1->selectedItems();
     if (!FilesChosen || selected.isEmpty())
         return;
-    const std::string name = selected.first()->text().toStdString();
-    const int position = selection::indexOfName(NameList, name);
-    if (position < 0)
+    const int position = ListBox1->row(selected.first());
+    if (position < 0 || size_t(position) >= NameList.size())
         return;
+    openInGrid(size_t(position));
+    setFullHeight();
+}
+
+// Current on the pick list's entry `position`, read in its code page, and the grid on it.
+void TZORViewForm::openInGrid(size_t position)
+{
     Current.Close();
     CurrentModel.reset();   // the grid is empty should the opening fail
     Current.DatabaseName = PathList[position];
     Current.TableType = tables::ttDefault;
-    Current.TableName = name;
-    Current.CodePage = codePageOf(size_t(position));
+    Current.TableName = NameList[position];
+    Current.CodePage = codePageOf(position);
     Current.Open();
     CurrentModel.reset();
-    setFullHeight();
 }
 
 // Enough: the grid out of sight; Current stays open.
@@ -291,6 +298,13 @@ void TZORViewForm::createMenus()
     Remove1 = PopupMenu1->addAction(QStringLiteral("Убрать из списка"));
     connect(AddFolder1, &QAction::triggered, this, guarded(&TZORViewForm::AddFolder1Click));
     connect(Remove1, &QAction::triggered, this, guarded(&TZORViewForm::Remove1Click));
+    // The Delete key in the list box removes the selected entry too.
+    Remove1->setShortcut(QKeySequence::Delete);
+    Remove1->setShortcutContext(Qt::WidgetShortcut);
+    ListBox1->addAction(Remove1);
+    Remove1->setEnabled(false);
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this,
+            [this] { Remove1->setEnabled(!ListBox1->selectedItems().isEmpty()); });
     CodePage1 = PopupMenu1->addMenu(QStringLiteral("Кодовая страница"));
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         Remove1->setEnabled(!ListBox1->selectedItems().isEmpty());
@@ -347,8 +361,11 @@ void TZORViewForm::SaveCsv1Click()
                                            QStringLiteral("CSV (*.csv)"), app::suggestedCsvName(Current));
     if (file.isEmpty())
         return;
-    app::CsvProgressWindow progress(this);
-    const QString problem = app::csvProblemText(selection::saveCsv(*source, file, std::ref(progress)));
+    QString problem;
+    {
+        app::CsvProgressWindow progress(this);
+        problem = app::csvProblemText(selection::saveCsv(*source, file, std::ref(progress)));
+    }
     if (!problem.isEmpty())
         dialogs_.message(this, problem);
 }
@@ -469,12 +486,31 @@ void TZORViewForm::fillCodePageMenu(int position)
         action->setActionGroup(oneOf);
         action->setChecked(choice.codePage == current);
         const int chosen = choice.codePage;
-        connect(action, &QAction::triggered, this, [key, chosen] {
+        connect(action, &QAction::triggered, this, [this, key, chosen] {
             if (chosen == 0)
                 CodePageChoices.erase(key);
             else
                 CodePageChoices[key] = chosen;
+            rereadShown(key);
         });
+    }
+}
+
+// The grid shows the new reading at once when the table whose code page changed is the one
+// it shows.
+void TZORViewForm::rereadShown(const std::string &key)
+{
+    if (!Current.Active() || Current.DatabaseName + Current.TableName != key)
+        return;
+    for (size_t position = 0; position < NameList.size() && position < PathList.size(); ++position) {
+        if (PathList[position] + NameList[position] != key)
+            continue;
+        try {
+            openInGrid(position);
+        } catch (...) {
+            dialogs_.error(this, app::errorText(std::current_exception()));
+        }
+        return;
     }
 }
 

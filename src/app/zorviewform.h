@@ -110,6 +110,8 @@ private:
     void ListBox1ContextPopup(const QPoint &pos);
     void fillCodePageMenu(int position);
     int codePageOf(size_t position) const;
+    void openInGrid(size_t position);
+    void rereadShown(const std::string &key);
     void offerStructureFormats();
     // Wraps a handler for connecting: an exception that leaves it goes to the error box.
     std::function<void()> guarded(void (TZORViewForm::*handler)());

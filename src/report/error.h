@@ -21,6 +21,11 @@ private:
 // "Файл «PATH»: WHAT" -- the common shape of a message about a file.
 [[noreturn]] void failFile(const QString &path, const QString &what);
 
+// The user's words for a system error number (errno), the same the table engine's file layer
+// uses ("файл не найден", "нет доступа" ...), for the report's files: never the system's own
+// English text.
+QString systemErrorText(int error);
+
 // A message as the error boxes show it: with a full stop appended when it does not already end
 // in one (an empty message stays empty).
 QString withFullStop(const QString &message);

@@ -8,13 +8,15 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace report {
 
 void writePdf(const Layout &layout, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        failFile(path, QStringLiteral("не удаётся записать (%1)").arg(file.errorString()));
+        failFile(path, QStringLiteral("не удаётся записать: ") + systemErrorText(errno));
     {
         QPdfWriter writer(&file);
         writer.setPageLayout(layout.pageSetup().pageLayout());
@@ -30,7 +32,7 @@ void writePdf(const Layout &layout, const QString &path)
         }
     }
     if (!file.commit())
-        failFile(path, QStringLiteral("не удаётся записать (%1)").arg(file.errorString()));
+        failFile(path, QStringLiteral("не удаётся записать: ") + systemErrorText(errno));
 }
 
 } // namespace report

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QWindow>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace report {
@@ -162,23 +164,48 @@ void PreviewWindow::setDialogs(const PreviewDialogs &dialogs)
 
 void PreviewWindow::placeOnScreen(const QWidget *near)
 {
-    QScreen *screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    const QWidget *main = near ? near->window() : nullptr;
+    QScreen *screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    // The window manager's frame is known once the window exists on screen; before, a title
-    // bar and thin borders are allowed for.
-    const QMargins frame = windowHandle() && isVisible() ? windowHandle()->frameMargins() : QMargins(4, 30, 4, 4);
+    const QMargins frame = expectedFrame(main);
     const int height = area.height() - frame.top() - frame.bottom();
     ensurePolished();
     int chrome = 0;
     for (const QWidget *bar : {static_cast<const QWidget *>(findChild<QToolBar *>()), static_cast<const QWidget *>(statusBar())})
         chrome += bar ? bar->sizeHint().height() : 0;
-    const int widest = area.width() - frame.left() - frame.right();
-    const int width = std::min(widest, std::max(view_->sizeFittingPage(height - chrome).width(), minimumSizeHint().width()));
+    const int frameSides = frame.left() + frame.right();
+    const int fitting = std::max(view_->sizeFittingPage(height - chrome).width(), minimumSizeHint().width());
+    int width = std::min(area.width() - frameSides, fitting);
+    int left = area.left() + (area.width() - width - frameSides) / 2;
+    // Beside the main window, on its roomier side, where that side takes most of the page's
+    // width; else centred over it.
+    if (main && main->isVisible()) {
+        const QRect taken = main->frameGeometry();
+        const int roomLeft = taken.left() - area.left();
+        const int roomRight = area.left() + area.width() - (taken.left() + taken.width());
+        const int room = std::max(roomLeft, roomRight) - frameSides;
+        if (room >= std::max(minimumSizeHint().width(), fitting * 3 / 4)) {
+            width = std::min(width, room);
+            left = roomRight >= roomLeft ? taken.left() + taken.width() : taken.left() - width - frameSides;
+        }
+    }
     resize(width, height);
-    move(area.left() + (area.width() - width - frame.left() - frame.right()) / 2,
-         area.top() + (area.height() - height - frame.top() - frame.bottom()) / 2);
+    // A window's position is its frame's.
+    move(left, area.top());
+}
+
+// The window manager's frame is known once it has decorated the window; before, the main
+// window's frame (drawn by the same window manager) stands for it, or a title bar and thin
+// borders are allowed for.
+QMargins PreviewWindow::expectedFrame(const QWidget *main) const
+{
+    if (windowHandle() && isVisible() && !windowHandle()->frameMargins().isNull())
+        return windowHandle()->frameMargins();
+    if (main && main->windowHandle() && main->isVisible() && !main->windowHandle()->frameMargins().isNull())
+        return main->windowHandle()->frameMargins();
+    return framed_ ? QMargins() : QMargins(4, 30, 4, 4);
 }
 
 void PreviewWindow::setReportLayout(const Layout &layout)
@@ -353,16 +380,32 @@ void PreviewWindow::load()
         if (path.isEmpty())
             return;
         setReportLayout(loadReportFile(path));
+        // The further formats write the tables the window was opened with, not a loaded report.
+        saveFormats_.clear();
     });
 }
 
 void PreviewWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // Once on screen the frame's real size is known: the first placement is made again with it.
+    // The window manager draws its frame some time after the window is shown: the first
+    // placement is made again once the frame is there, or after a while without one (no
+    // window manager, no frame).
     if (!placedShown_ && !event->spontaneous()) {
         placedShown_ = true;
-        QMetaObject::invokeMethod(this, [this] { placeOnScreen(parentWidget()); }, Qt::QueuedConnection);
+        auto *waiting = new QTimer(this);
+        waiting->setInterval(20);
+        shownAt_.start();
+        connect(waiting, &QTimer::timeout, this, [this, waiting] {
+            const bool decorated = windowHandle() && !windowHandle()->frameMargins().isNull();
+            if (!decorated && shownAt_.elapsed() < 2000)
+                return;
+            framed_ = true;
+            waiting->stop();
+            waiting->deleteLater();
+            placeOnScreen(parentWidget());
+        });
+        waiting->start();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "layout.h"
 #include "saveformat.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -41,10 +42,15 @@ public:
     ~PreviewWindow() override;
 
     void setDialogs(const PreviewDialogs &dialogs);
-    // Sizes the window to the available area of the screen `near` is on (the primary screen
-    // without it), as high as that area with the page fitting its height and no wider than it,
-    // and centres it there. The constructor does it near its parent.
+    // Sizes the window to the available area of the screen `near`'s window is on (the primary
+    // screen without it): the whole frame, title bar included, as high as that area, and as wide
+    // as the page fitting that height needs, no wider than the area. Placed beside `near`'s
+    // window where the side with more room takes most of that width (narrowed to the room),
+    // else centred. The constructor does it near its parent, and again once the window manager
+    // has framed the window.
     void placeOnScreen(const QWidget *near);
+    // Formats Save offers beside the report file and PDF for the report the window shows; a
+    // report loaded from a file is offered as report file and PDF only.
     void setSaveFormats(const QList<SaveFormat> &formats) { saveFormats_ = formats; }
     void setReportLayout(const Layout &layout);
     const Layout &reportLayout() const;
@@ -86,7 +92,10 @@ private:
     QList<QAction *> actions_;
     QLabel *pageLabel_ = nullptr;
     QLabel *zoomLabel_ = nullptr;
+    QMargins expectedFrame(const QWidget *main) const;
     bool placedShown_ = false;     // placed again after the first show
+    bool framed_ = false;          // the window manager has framed it, or has had time to
+    QElapsedTimer shownAt_;
 };
 
 // Shows the window and returns once it has been closed or destroyed; the other windows of the

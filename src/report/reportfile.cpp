@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 // Report file, all numbers little-endian.
@@ -390,19 +391,19 @@ void saveReportFile(const Layout &layout, const QString &path)
     const QByteArray bytes = encodeReport(layout);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        failFile(path, QStringLiteral("не удаётся записать (%1)").arg(file.errorString()));
+        failFile(path, QStringLiteral("не удаётся записать: ") + systemErrorText(errno));
 }
 
 Layout loadReportFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        failFile(path, QStringLiteral("не удаётся открыть (%1)").arg(file.errorString()));
+        failFile(path, QStringLiteral("не удаётся открыть: ") + systemErrorText(errno));
     if (file.size() > maxFileSize)
         failFile(path, QStringLiteral("слишком большой для файла отчёта (%1 байт)").arg(file.size()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        failFile(path, QStringLiteral("не удаётся прочитать (%1)").arg(file.errorString()));
+        failFile(path, QStringLiteral("не удаётся прочитать: ") + systemErrorText(errno));
     return decodeReport(bytes, path);
 }
 

@@ -2,12 +2,14 @@
 
 #include "selection/tablemodel.h"
 #include "tables/error.h"
+#include "tables/file.h"
 #include "tables/table.h"
 #include "tables/recordsource.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <set>
 #include <cmath>
@@ -120,7 +122,7 @@ void appendHex(std::string &out, std::string_view bytes)
 void put(QIODevice &out, std::string &buffer)
 {
     if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
-        throw tables::Error("Файл «" + out.objectName().toStdString() + "»: ошибка записи: " + out.errorString().toStdString());
+        throw tables::Error("Файл «" + out.objectName().toStdString() + "»: ошибка записи: " + tables::systemErrorText(errno));
     buffer.clear();
 }
 
@@ -276,14 +278,14 @@ CsvResult saveCsv(const tables::RecordSource &source, const QString &path, const
     QSaveFile file(path);
     file.setObjectName(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw tables::Error("Файл «" + path.toStdString() + "»: не удаётся создать: " + file.errorString().toStdString());
+        throw tables::Error("Файл «" + path.toStdString() + "»: не удаётся создать: " + tables::systemErrorText(errno));
     CsvResult result = writeCsv(source, file, progress);
     if (result.cancelled) {
         file.cancelWriting();
         return result;
     }
     if (!file.commit())
-        throw tables::Error("Файл «" + path.toStdString() + "»: ошибка записи: " + file.errorString().toStdString());
+        throw tables::Error("Файл «" + path.toStdString() + "»: ошибка записи: " + tables::systemErrorText(errno));
     return result;
 }
 

@@ -24,7 +24,4 @@ using tables::splitPath;
 void appendPath(std::string_view path, std::vector<std::string> &NameList, std::vector<std::string> &PathList,
                 const std::function<void(const std::string &name)> &addItem, PathStyle style = nativePathStyle);
 
-// Position of the first entry of NameList equal to `name` (whole text, case-sensitive), or -1.
-int indexOfName(const std::vector<std::string> &NameList, std::string_view name);
-
 } // namespace selection

@@ -214,7 +214,7 @@ int displayWidth(const FieldDef &field)
     case tables::ftBCD:
         return 20;
     case tables::ftBoolean:
-        return 3;       // "Нет"
+        return 3;       // "Нет" (see fixedTexts: wider than three digits)
     case tables::ftDate:
         return 10;      // 15.03.2024
     case tables::ftTime:
@@ -235,6 +235,13 @@ int displayWidth(const FieldDef &field)
     default:
         return std::max(10, std::min(field.width, 40));
     }
+}
+
+QStringList fixedTexts(const FieldDef &field)
+{
+    if (field.type == tables::ftBoolean)
+        return {QStringLiteral("Да"), QStringLiteral("Нет")};
+    return {};
 }
 
 Qt::Alignment alignmentOf(const FieldDef &field)

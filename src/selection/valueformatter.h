@@ -27,6 +27,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 namespace selection {
 
@@ -54,6 +55,10 @@ Qt::Alignment alignmentOf(const tables::FieldDef &field);
 // The number of characters a field's values take in the grid: a text field's size, a number's
 // width with its sign and decimals, a date's 10, and so on; a grid opens its column this wide.
 int displayWidth(const tables::FieldDef &field);
+
+// Every text a field of a kind with a few fixed values shows (a logical field's "Да" and "Нет"),
+// which a grid measures to open its column wide enough for the longest; empty for other kinds.
+QStringList fixedTexts(const tables::FieldDef &field);
 
 // "байт" with the Russian plural form for `n`: 1 байт, 2 байта, 5 байт, 21 байт, 22 байта.
 QString bytesWord(int64_t n);

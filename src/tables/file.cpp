@@ -71,14 +71,25 @@ std::string errnoText(int error)
     case EIO: return "ошибка ввода-вывода";
     case EISDIR: return "это папка, а не файл";
     case EROFS: return "файловая система только для чтения";
+    case ENOTDIR: return "часть пути — не папка";
+    case ENAMETOOLONG: return "слишком длинное имя";
+    case EBUSY: case ETXTBSY: return "файл занят";
+    case EMFILE: case ENFILE: return "открыто слишком много файлов";
+    case EEXIST: return "файл уже существует";
 #ifdef EDQUOT
     case EDQUOT: return kQuotaText;
 #endif
-    default: return std::strerror(error);
+    // The system's own text would be in English (or the system's language): the number instead.
+    default: return "системная ошибка " + std::to_string(error);
     }
 }
 
 } // namespace detail
+
+std::string systemErrorText(int error)
+{
+    return detail::errnoText(error);
+}
 
 // What the two systems' File share: ownership of the open file moves, the last owner closes it.
 File::~File() { close(); }

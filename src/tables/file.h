@@ -61,6 +61,10 @@ long count(Kind kind);
 // The broken-down local time of `t` (for the date stamps tables and indexes carry).
 std::tm localTime(std::time_t t);
 
+// The user's words for a system error number (errno), as the file layer's own messages say it:
+// "файл не найден", "нет доступа", "нет места на диске" ...
+std::string systemErrorText(int error);
+
 // A path of ours (UTF-8; on POSIX systems any bytes) as the standard library's path, and back.
 std::filesystem::path fsPath(const std::string &utf8);
 std::string utf8Path(const std::filesystem::path &path);

@@ -58,6 +58,15 @@ check "no catalogue: both messages, non-zero" '[ $status -ne 0 ] && [ "$(cat err
 "$zorvik" --pdf 2>err.txt
 check "--pdf without a file name" '[ $? -eq 2 ] && grep -q -- "--pdf" err.txt'
 
+# A file that cannot be written: the reason in Russian too, not the system's English words.
+# Nothing but the file's own name may hold Latin letters.
+for option in --pdf --csv; do
+  "$zorvik" $option "$work/nodir/out.x" "$src/samples/clients866.dbf" 2>err.txt
+  status=$?
+  check "$option into a missing folder: non-zero, the reason in Russian" \
+    '[ $status -ne 0 ] && grep -q "не удаётся" err.txt && ! sed "s|$work/nodir/out.x||" err.txt | grep -q "[A-Za-z]"'
+done
+
 "$zorvik" --pdf empty.pdf 2>err.txt
 check "an empty pick list gives the empty report" '[ $? -eq 0 ] && pdftotext empty.pdf - | grep -q "Таблица:"'
 exit $fail

@@ -139,6 +139,37 @@ private slots:
         QCOMPARE(cell(form, 0, 0), QStringLiteral("Иванов Иван"));
     }
 
+    // A choice for the table the grid shows reads it anew at once; one for another entry
+    // leaves the grid as it is.
+    void menuRereadsTheShownTable()
+    {
+        Workspace workspace;
+        ScriptedDialogs dialogs;
+        dialogs.answers << QStringList{workspace.path("tables/cp866.dbf"), workspace.path("tables/cyr1251.db")};
+        TZORViewForm form(dialogs, {});
+        form.Button1->click();
+        chooseInMenu(form, 0, QStringLiteral("1251"));
+        form.ListBox1->setCurrentRow(0);
+        form.Button4->click();
+        const QString garbled = cell(form, 0, 0);
+        QVERIFY(garbled != QStringLiteral("Иванов Иван"));
+
+        chooseInMenu(form, 1, QStringLiteral("866"));
+        QCOMPARE(cell(form, 0, 0), garbled);
+
+        QString checked;
+        chooseInMenu(form, 0, QStringLiteral("866"));
+        chooseInMenu(form, 0, QString(), &checked);
+        QCOMPARE(checked, QStringLiteral("866"));
+        QCOMPARE(cell(form, 0, 0), QStringLiteral("Иванов Иван"));
+        QCOMPARE(form.CurrentModel.rowCount(), 3);
+        QCOMPARE(form.height(), 408);
+
+        chooseInMenu(form, 0, QStringLiteral("Автоматически"));
+        QCOMPARE(cell(form, 0, 0), QStringLiteral("Иванов Иван"));
+        QCOMPARE(dialogs.errors, QStringList{});
+    }
+
     void menuOnEmptyListIsHarmless()
     {
         Workspace workspace;

@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <unistd.h>
@@ -210,6 +211,19 @@ private slots:
         form.ListBox1->setCurrentRow(2);
         form.Button4->click();
         QCOMPARE(QString::fromStdString(form.Current.DatabaseName), tree + "b10/");
+
+        // The Delete key in the list box does the same; with nothing selected it removes nothing.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.ListBox1->setFocus();
+        form.ListBox1->setCurrentRow(0);
+        QTest::keyClick(form.ListBox1, Qt::Key_Delete);
+        QCOMPARE(items(form.ListBox1), (QStringList{"alltypes.db", "cp866.dbf"}));
+        QCOMPARE(names(), items(form.ListBox1));
+        QCOMPARE(folders(), (QStringList{tree, tree + "b10/"}));
+        form.ListBox1->clearSelection();
+        QTest::keyClick(form.ListBox1, Qt::Key_Delete);
+        QCOMPARE(form.ListBox1->count(), 2);
     }
 
     // The grid: its records to CSV, and Ctrl+C on the selected cells.
@@ -229,7 +243,16 @@ private slots:
 
         dialogs.messages.clear(); // the search's note on the link loop
         dialogs.saveAs = workspace.path("deleted.csv");
+        // The pointer is busy while the records are written (the first moment the window
+        // repaints, long before the progress window), and normal again once they are.
+        Qt::CursorShape during = Qt::ArrowCursor;
+        QTimer::singleShot(0, [&] {
+            if (const QCursor *cursor = QApplication::overrideCursor())
+                during = cursor->shape();
+        });
         form.SaveCsv1->trigger();
+        QCOMPARE(during, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
         QFile csv(dialogs.saveAs);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readAll(), QByteArray("\xEF\xBB\xBFN,S\r\n1,row1\r\n3,row3\r\n5,row5\r\n"));

@@ -3,6 +3,8 @@
 #include "app/commandline.h"
 #include "app/dialogs.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <stdexcept>
@@ -67,6 +69,55 @@ private slots:
         QCOMPARE(line.action, CommandLine::Run);
         QCOMPARE(line.open, open);
         QCOMPARE(line.files, files);
+    }
+
+    // --help names every option the command line takes in its usage lines and gives each a line
+    // of its own, all in one layout: the option two blanks in, its description from one column
+    // on, continuation lines indented to that column.
+    void helpListsEveryOption()
+    {
+        const QStringList lines = app::helpText().split(u'\n');
+        const QStringList options{"--pdf", "--export", "--csv", "--codepage", "--open", "-h, --help", "-v, --version", "--"};
+        QString usage;
+        for (const QString &line : lines)
+            if (line.startsWith(QStringLiteral("Использование:")) || (!usage.isEmpty() && line.startsWith(u' ') && !line.trimmed().startsWith(u'-')))
+                usage += line;
+            else if (!usage.isEmpty())
+                break;
+        for (const char *option : {"--pdf", "--export", "--csv", "--codepage", "--open", "--help", "--version"})
+            QVERIFY2(usage.contains(QLatin1String(option)), option);
+
+        static const QRegularExpression optionLine(QStringLiteral("^  (-\\S.*?)  +(\\S.*)$"));
+        QSet<QString> listed;
+        int column = -1;
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch m = optionLine.match(line);
+            if (!line.startsWith(QStringLiteral("  -")))
+                continue;
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            listed << m.captured(1).section(u' ', 0, 0).remove(u',');
+            if (m.captured(1).startsWith(QStringLiteral("-h,")) || m.captured(1).startsWith(QStringLiteral("-v,")))
+                listed << m.captured(1).section(u' ', 1, 1);
+            if (column < 0)
+                column = int(m.capturedStart(2));
+            QVERIFY2(m.capturedStart(2) == column, qPrintable(line));
+        }
+        for (const QString &option : options)
+            QVERIFY2(listed.contains(option.section(u',', -1).trimmed()), qPrintable(option));
+        // Continuation lines of an option's description start at its column.
+        bool inOptions = false;
+        for (const QString &line : lines) {
+            if (line.startsWith(QStringLiteral("  -"))) {
+                inOptions = true;
+                continue;
+            }
+            if (line.trimmed().isEmpty()) {
+                inOptions = false;
+                continue;
+            }
+            if (inOptions && line.startsWith(u' '))
+                QVERIFY2(line.indexOf(QRegularExpression(QStringLiteral("\\S"))) == column, qPrintable(line));
+        }
     }
 
     void errorText_data()

@@ -1,6 +1,7 @@
 // The main window: layout, start-up, the pick list, the handlers' wiring and the application's end.
 #include "app/application.h"
 #include "app/dialogs.h"
+#include "app/icon.h"
 #include "app/zorviewform.h"
 #include "catalogue/catalogue.h"
 #include "report/layout.h"
@@ -160,6 +161,7 @@ TZORViewForm *shownForm()
 class BoxCloser {
 public:
     QStringList texts;
+    QList<bool> withIcon;   // the box carries the application's icon
     BoxCloser()
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -168,6 +170,9 @@ public:
                 if (!box || !box->isVisible())
                     continue;
                 texts << box->text();
+                withIcon << (!box->windowIcon().isNull()
+                             && box->windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32)
+                                    == app::applicationIcon().toImage().convertToFormat(QImage::Format_ARGB32));
                 box->button(QMessageBox::Ok)->click();
             }
         });
@@ -558,8 +563,11 @@ private slots:
         QTest::newRow("files from the command line only") << QStringList{main} << QStringList{} << 0 << "" << 0;
         QTest::newRow("nothing selected") << QStringList{} << QStringList{main} << -1 << "" << 0;
         QTest::newRow("selected after Add") << QStringList{} << QStringList{main} << 0 << "tables" << 0;
-        QTest::newRow("a name listed twice opens the first") << QStringList{} << QStringList{main, "elsewhere/ZORMain.dbf"}
-                                                             << 1 << "tables" << 0;
+        // The same name from two folders: each entry opens its own file.
+        QTest::newRow("a name listed twice, the second") << QStringList{} << QStringList{main, "elsewhere/ZORMain.dbf"}
+                                                         << 1 << "elsewhere" << 0;
+        QTest::newRow("a name listed twice, the first") << QStringList{} << QStringList{main, "elsewhere/ZORMain.dbf"}
+                                                        << 0 << "tables" << 0;
         QTest::newRow("a file that is gone") << QStringList{} << QStringList{"tables/GONE.DBF"} << 0 << "" << 1;
     }
 
@@ -571,6 +579,7 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(int, errors);
         Workspace workspace;
+        Workspace::copy(catalogueFiles, "elsewhere");
         const auto inWorkspace = [&](QStringList files) {
             for (QString &file : files)
                 file = workspace.path(file);
@@ -723,6 +732,32 @@ private slots:
         QVERIFY(darkIn(1) > 0);
     }
 
+    // A logical column under a short title shows its longest word whole ("Нет" is wider than
+    // three digits), as the grid's cells lay their text out.
+    void logicalColumnShowsItsWords()
+    {
+        Workspace workspace;
+        ScriptedDialogs dialogs;
+        dialogs.answers << QStringList{QDir::toNativeSeparators(QStringLiteral(ZORVIK_FIXTURES "/dbase/db3_plain.dbf"))};
+        TZORViewForm form(dialogs, {});
+        form.Button1->click();
+        form.ListBox1->setCurrentRow(0);
+        form.Button4->click();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTableView *grid = form.DBGrid1;
+        const int column = 4;
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("OK"));
+        QCOMPARE(grid->model()->index(1, column).data().toString(), QStringLiteral("Нет"));
+        // A cell's text has the column less the grid line and the style's margin on each side.
+        const QFontMetrics cells(grid->font());
+        const int textMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        const int room = grid->columnWidth(column) - (grid->showGrid() ? 1 : 0) - textMargin;
+        for (const QString &word : {QStringLiteral("Да"), QStringLiteral("Нет")})
+            QVERIFY2(cells.elidedText(word, Qt::ElideRight, room) == word,
+                     qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(word).arg(room).arg(cells.horizontalAdvance(word))));
+    }
+
     // Do it reads every picked table through Current into the catalogue.
     void doIt_data()
     {
@@ -813,8 +848,10 @@ private slots:
         const int status = app::run({}, dialogs);
 
         QVERIFY(status != 0);
-        QCOMPARE(closer.texts, (QStringList{"Не могу открыть файл ZORMain.dbf из поддиректории Data\\",
-                                            "Не могу открыть файл ZORDet.dbf из поддиректории Data\\"}));
+        // Each ends in a full stop, as error boxes do, and carries the application's icon.
+        QCOMPARE(closer.texts, (QStringList{"Не могу открыть файл ZORMain.dbf из поддиректории Data\\.",
+                                            "Не могу открыть файл ZORDet.dbf из поддиректории Data\\."}));
+        QCOMPARE(closer.withIcon, (QList<bool>{true, true}));
         QCOMPARE(shows.count, 0);
     }
 

@@ -63,6 +63,8 @@ TEST(Pdf, UnwritablePathIsNamed)
         FAIL() << "no error";
     } catch (const Error &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл «%1»: не удаётся записать").arg(path))) << e.what();
+        // The system's reason in Russian too: no Latin letters outside the file's name.
+        EXPECT_FALSE(e.message().mid(path.size() + 8).contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << e.what();
     }
 }
 

@@ -277,6 +277,34 @@ private slots:
         QCOMPARE(pageStatusText(w), QStringLiteral("Страница 1 из 1"));
     }
 
+    // The further formats describe the tables of the report the window was opened with: once
+    // another report is loaded, only the report file and PDF are offered, and a name with one
+    // of their suffixes writes the loaded report, never those tables.
+    void loadedReportIsSavedOnlyAsReportOrPdf()
+    {
+        QTemporaryDir dir;
+        const QString loaded = dir.filePath(QStringLiteral("один.zrep"));
+        saveReportFile(catalogueOf(1, 2), loaded);
+        PreviewWindow w(layout_);
+        QStringList written;
+        w.setSaveFormats({{QStringLiteral("Структура: JSON (*.json)"), QStringLiteral("json"),
+                           [&](const QString &path) { written << path; }}});
+        PreviewDialogs d = unexpectedDialogs();
+        d.openFileName = [&](QWidget *, const QStringList &) { return loaded; };
+        QStringList offered;
+        d.saveFileName = [&](QWidget *, const QString &, const QStringList &filters, QString *filter) {
+            offered = filters;
+            *filter = filters.last();
+            return dir.filePath(QStringLiteral("b"));
+        };
+        w.setDialogs(d);
+        w.load();
+        w.save();
+        QCOMPARE(offered, QStringList({reportFileFilter(), QStringLiteral("Документ PDF (*.pdf)")}));
+        QCOMPARE(written, QStringList{});
+        QCOMPARE(pdfPages(dir.filePath(QStringLiteral("b.pdf"))), 1);
+    }
+
     void loadOfAForeignFileShowsTheErrorAndKeepsThePages()
     {
         QTemporaryDir dir;
@@ -430,28 +458,45 @@ private slots:
     }
 
     // The preview fits the available area of the main window's screen: the whole page in the
-    // view, top to bottom, the window centred and never larger than the screen.
+    // view, top to bottom, the window never larger than the screen; beside the main window where
+    // one side has room for most of the page, else centred. (The real window manager's frame:
+    // tests/app/test_placement.cpp.)
+    void fitsTheScreenOfTheMainWindow_data()
+    {
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<bool>("beside");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::newRow("room on the right") << QRect(10, 10, 200, 150) << true;
+        QTest::newRow("room on the left") << QRect(area.right() - 210, 10, 200, 150) << true;
+        QTest::newRow("no room either side") << QRect(area.center().x() - area.width() / 4, 10, area.width() / 2, 150) << false;
+    }
+
     void fitsTheScreenOfTheMainWindow()
     {
-        QWidget main;
-        main.setGeometry(10, 10, 300, 200);
-        main.show();
-        PreviewWindow w(layout_, &main);
+        QFETCH(QRect, main);
+        QFETCH(bool, beside);
+        QWidget mainWindow;
+        mainWindow.setGeometry(main);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        PreviewWindow w(layout_, &mainWindow);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(50);
-        const QRect area = main.screen()->availableGeometry();
+        const QRect area = mainWindow.screen()->availableGeometry();
         const QRect frame = w.frameGeometry();
 
         QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-        QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1);
-        QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 1);
         QVERIFY(frame.height() >= area.height() - 1);     // as high as the screen allows
-        // The page fills the view's height and all of it is shown.
+        if (beside)
+            QVERIFY(!frame.intersects(mainWindow.frameGeometry()));
+        else
+            QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1);
+        // The page fits the view and all of it is shown.
         const QRectF page = pageView(w)->pageRect();
         const QRect viewport = pageView(w)->viewport()->rect();
         QVERIFY(viewport.contains(page.toAlignedRect().adjusted(1, 1, -1, -1)));
-        QVERIFY(page.height() > viewport.height() - 30);
+        QVERIFY(page.height() > viewport.height() - 30 || page.width() > viewport.width() - 30);
         QVERIFY(w.statusBar()->isVisible());
         QVERIFY(frame.contains(w.statusBar()->mapToGlobal(w.statusBar()->rect().bottomRight())));
     }

@@ -8,6 +8,7 @@
 #include "report/reportfile_p.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -185,6 +186,12 @@ TEST(ReportFile, MissingOrUnwritableFileIsNamed)
     const QString unwritable = dir.filePath(QStringLiteral("нет/такой/папки.zrep"));
     EXPECT_TRUE(messageOf([&] { saveReportFile(Layout(), unwritable); })
                     .startsWith(QStringLiteral("Файл «%1»: не удаётся записать").arg(unwritable)));
+    // The system's reasons in Russian too: no Latin letters outside the file's name.
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    EXPECT_FALSE(messageOf([&] { loadReportFile(missing); }).mid(missing.size() + 8).contains(latin))
+        << messageOf([&] { loadReportFile(missing); }).toStdString();
+    EXPECT_FALSE(messageOf([&] { saveReportFile(Layout(), unwritable); }).mid(unwritable.size() + 8).contains(latin))
+        << messageOf([&] { saveReportFile(Layout(), unwritable); }).toStdString();
 }
 
 TEST(ReportFile, EveryCutAndChangedByteIsAnErrorNotACrash)

@@ -16,14 +16,6 @@ QStringList toQt(const std::vector<std::string> &list)
     return out;
 }
 
-std::vector<std::string> toStd(const QStringList &list)
-{
-    std::vector<std::string> out;
-    for (const QString &s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
-
 } // namespace
 
 class PickListTest : public QObject {
@@ -76,29 +68,6 @@ private slots:
         QCOMPARE(items, expectedNames);
         QCOMPARE(toQt(names), expectedNames);
         QCOMPARE(toQt(paths), (QStringList{"/d/", "", "/e/", "/d/"}));
-    }
-
-    void indexOfName_data()
-    {
-        QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("index");
-
-        const QStringList names{"A.DBF", "orders.db", "A.DBF", "Клиенты.dbf"};
-        QTest::newRow("first of two equal names") << names << "A.DBF" << 0;
-        QTest::newRow("later entry") << names << "orders.db" << 1;
-        QTest::newRow("cyrillic") << names << "Клиенты.dbf" << 3;
-        QTest::newRow("case differs") << names << "a.dbf" << -1;
-        QTest::newRow("part of a name") << names << "A" << -1;
-        QTest::newRow("empty list") << QStringList{} << "A.DBF" << -1;
-    }
-
-    void indexOfName()
-    {
-        QFETCH(QStringList, names);
-        QFETCH(QString, name);
-        QFETCH(int, index);
-        QCOMPARE(selection::indexOfName(toStd(names), name.toStdString()), index);
     }
 };
 
