@@ -179,41 +179,57 @@ TEST(CatalogueReport, OneTableOfThreeFields)
 // A folder or file name too long for one line up to the band's right edge is cut in its middle
 // with "…": its beginning (the root) and its end (the last folders, the trailing separator)
 // stay, so the report never shows another, shorter folder. Texts that fit stay whole.
-TEST(CatalogueReport, LongFolderAndFileNameAreShortenedInTheMiddle)
+TEST(CatalogueReport, LongTextsAreShortenedInTheMiddleBeforeTheirNeighbour)
 {
+    // Each data text keeps to the room before the next element of its line ("Путь:" for the
+    // file name, the type for the field name), or the box's right frame.
     const QString folder = QStringLiteral("/home/ann/projects/accounting/archive/2019/branch offices/north-west/"
                                           "warehouse tables/backup copies/last folder/");
-    const QString name = QStringLiteral("a very long table name of the warehouse stock taken at the end of each "
-                                        "quarter of the year with its corrections and notes.dbf");
+    const QString name = QStringLiteral("очень_длинное_имя_файла_клиентов_для_проверки_отчёта_в_пдф_номер_один_"
+                                        "xxxxx.dbf");
+    const QString field = QStringLiteral("FIELD_NAME_25_CHARSW");
+    const QString type = QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ");
+    const QString size = QString(60, u'9');
     const QString shortFolder = QStringLiteral("C:\\Program Files\\Borland\\Common Files\\BDE\\");
+    ASSERT_EQ(name.size(), 79);
     FakeCatalogue c;
-    c.addTable(name, folder, {});
-    c.addTable(QStringLiteral("SHORT.DB"), shortFolder, {});
+    c.addTable(name, folder, {{field, type, size}});
+    c.addTable(QStringLiteral("SHORT.DB"), shortFolder, {{QStringLiteral("ID"), QStringLiteral("String"), QStringLiteral("8")}});
     const Layout layout = catalogueLayout(c);
     const std::vector<PlacedBand> boxes = bandsNamed(layout, 0, QStringLiteral("QRBand4"));
+    const std::vector<PlacedBand> lines = bandsNamed(layout, 0, QStringLiteral("QRSubDetail1"));
     ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
 
     const struct {
+        const PlacedBand &band;
         const char *element;
         QString whole, begins, ends;
+        double roomEnd;     // mm from the band's left edge
     } cut[] = {
-        {"QRDBText1", folder, QStringLiteral("/home/ann/"), QStringLiteral("/last folder/")},
-        {"QRDBText2", name, QStringLiteral("a very long"), QStringLiteral("notes.dbf")},
+        {boxes[0], "QRDBText1", folder, QStringLiteral("/home/ann/"), QStringLiteral("/last folder/"), 190},
+        {boxes[0], "QRDBText2", name, QStringLiteral("очень_"), QStringLiteral("xxxxx.dbf"), 76.2},
+        {lines[0], "QRDBText3", field, QStringLiteral("FIEL"), QStringLiteral("SW"), 82.5},
+        {lines[0], "QRDBText5", type, QStringLiteral("ЖЖ"), QStringLiteral("ЖЖ"), 124.9},
+        {lines[0], "QRDBText6", size, QStringLiteral("99"), QStringLiteral("99"), 190},
     };
     for (const auto &e : cut) {
         SCOPED_TRACE(e.element);
-        const PlacedElement *placed = elementNamed(boxes[0], QString::fromUtf8(e.element));
+        const PlacedElement *placed = elementNamed(e.band, QString::fromUtf8(e.element));
         ASSERT_NE(placed, nullptr);
         EXPECT_FALSE(placed->text.contains(u'\n'));
         EXPECT_EQ(placed->text.count(QChar(0x2026)), 1) << placed->text.toStdString();
         EXPECT_TRUE(placed->text.startsWith(e.begins)) << placed->text.toStdString();
         EXPECT_TRUE(placed->text.endsWith(e.ends)) << placed->text.toStdString();
         EXPECT_LT(placed->text.size(), e.whole.size());
-        EXPECT_LE(placed->rectMm.right(), boxes[0].rectMm.right() + eps);
-        EXPECT_GT(placed->rectMm.right(), boxes[0].rectMm.right() - 10);   // the room is used
+        const double roomEnd = e.band.rectMm.left() + e.roomEnd;
+        EXPECT_LE(placed->rectMm.right(), roomEnd + eps);
+        EXPECT_GT(placed->rectMm.right(), roomEnd - 8);   // the room is used, less a gap and a letter
     }
     EXPECT_EQ(textOf(boxes[1], "QRDBText1"), shortFolder);
     EXPECT_EQ(textOf(boxes[1], "QRDBText2"), QStringLiteral("SHORT.DB"));
+    EXPECT_EQ(textOf(lines[1], "QRDBText3"), QStringLiteral("ID"));
+    EXPECT_EQ(textOf(lines[1], "QRDBText5"), QStringLiteral("String"));
 }
 
 TEST(CatalogueReport, EmptyCatalogueShowsOneEmptyBox)

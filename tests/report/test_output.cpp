@@ -90,6 +90,7 @@ void expectTextsInTheirRoom(const Layout &layout, const QImage &image, double k)
                 if (other.rectMm.left() > e.rectMm.left() && other.rectMm.top() < e.rectMm.bottom()
                     && other.rectMm.bottom() > e.rectMm.top())
                     next = std::min(next, other.rectMm.left());
+            EXPECT_LE(e.rectMm.right(), next);
             const QRectF row(QPointF(e.rectMm.left(), e.rectMm.top() + 0.5), QPointF(next - slack, e.rectMm.bottom() - 0.5));
             EXPECT_LE(inkRight(image, row, k), e.rectMm.right() + slack);
         }
