@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace report {
@@ -36,6 +37,8 @@ struct Element {
     QString text;                   // Label: the text
     QString column;                 // DataText: the column shown
     DataSet *dataSet = nullptr;     // DataText: its data set; null means the band's own
+    // DataText: turns the column's text into the text printed; unset: printed as it is.
+    std::function<QString(const QString &)> shown;
     SysData sysData = SysData::DateTime;    // SysData: which value
     std::optional<FontDef> font;   // unset: the report's default font
 };

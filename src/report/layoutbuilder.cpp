@@ -156,7 +156,8 @@ struct LayoutBuilder::Impl {
             return e.text;
         case ElementKind::DataText: {
             const DataSet *ds = e.dataSet ? e.dataSet : source;
-            return ds && !ds->eof() ? ds->fieldText(e.column) : QString();
+            const QString text = ds && !ds->eof() ? ds->fieldText(e.column) : QString();
+            return e.shown ? e.shown(text) : text;
         }
         case ElementKind::SysData:
             return e.sysData == SysData::DateTime ? printedText : QString::number(data->pages.size());

@@ -232,6 +232,41 @@ TEST(CatalogueReport, LongTextsAreShortenedInTheMiddleBeforeTheirNeighbour)
     EXPECT_EQ(textOf(lines[1], "QRDBText5"), QStringLiteral("String"));
 }
 
+TEST(CatalogueReport, FolderCutByTheCatalogueEndsInAnEllipsis)
+{
+    // The catalogue keeps the first 200 characters of a folder; one that does not end in a
+    // separator was cut there, and its shown end must not pass for the folder's end.
+    QString long200;
+    for (int i = 1; long200.size() < 200; ++i)
+        long200 += QStringLiteral("/папка_номер_%1_с_длинным_именем").arg(i);
+    long200.truncate(200);
+    QString whole200 = long200;
+    whole200[199] = u'/';
+    const struct {
+        QString stored, shownBegins, shownEnds;
+        bool shortened;
+    } cases[] = {
+        {long200, QStringLiteral("/папка_номер_1_"), QString(QChar(0x2026)), true},
+        {whole200, QStringLiteral("/папка_номер_1_"), QStringLiteral("/"), true},
+        {QStringLiteral("/data/архив_за_2019_г"), QStringLiteral("/data/архив_за_2019_г\u2026"), QStringLiteral("г\u2026"), false},
+        {QStringLiteral("C:\\DATA\\"), QStringLiteral("C:\\DATA\\"), QStringLiteral("\\"), false},
+    };
+    FakeCatalogue c;
+    for (const auto &e : cases)
+        c.addTable(QStringLiteral("T.DBF"), e.stored, {});
+    const Layout layout = catalogueLayout(c);
+    const std::vector<PlacedBand> boxes = bandsNamed(layout, 0, QStringLiteral("QRBand4"));
+    ASSERT_EQ(boxes.size(), std::size(cases));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(cases[i].stored.toStdString());
+        const QString shown = textOf(boxes[i], "QRDBText1");
+        EXPECT_TRUE(shown.startsWith(cases[i].shownBegins)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(cases[i].shownEnds)) << shown.toStdString();
+        EXPECT_FALSE(shown.endsWith(QString(2, QChar(0x2026)))) << shown.toStdString();
+        EXPECT_EQ(shown.size() < cases[i].stored.size(), cases[i].shortened) << shown.toStdString();
+    }
+}
+
 TEST(CatalogueReport, EmptyCatalogueShowsOneEmptyBox)
 {
     FakeCatalogue c;
