@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace report;
 using reporttest::bandsNamed;
 using reporttest::elementNamed;
@@ -329,6 +331,37 @@ TEST(CatalogueReport, SeveralPagesEachWithHeaderSpaceAndItsOwnPageNumber)
     }
     EXPECT_EQ(tables, 12);
     EXPECT_EQ(fields, 120);
+}
+
+TEST(CatalogueReport, NoBandRunsUnderThePageFooter)
+{
+    // Six tables of 1 to 40 fields each: wherever a page ends (after a field line, the closing
+    // line or the gap band that follows it), every band above the footer ends above it and the
+    // next one starts the next page; nothing is lost or printed twice.
+    for (int fieldsEach = 1; fieldsEach <= 40; ++fieldsEach) {
+        SCOPED_TRACE(fieldsEach);
+        FakeCatalogue c;
+        c.addTables(6, fieldsEach);
+        const Layout layout = catalogueLayout(c);
+        std::map<QString, int> printed;
+        for (int p = 0; p < layout.pageCount(); ++p) {
+            SCOPED_TRACE(p);
+            const std::vector<PlacedBand> bands = layout.page(p);
+            ASSERT_EQ(bands.back().name, QStringLiteral("QRBand5"));
+            ASSERT_NEAR(bands.back().rectMm.top(), footerTop, eps);
+            for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
+                ++printed[bands[i].name];
+                EXPECT_LE(bands[i].rectMm.bottom(), footerTop + eps) << bands[i].name.toStdString();
+                if (i > 0) {
+                    EXPECT_NEAR(bands[i].rectMm.top(), bands[i - 1].rectMm.bottom(), eps);
+                }
+            }
+        }
+        EXPECT_EQ(printed[QStringLiteral("QRBand4")], 6);
+        EXPECT_EQ(printed[QStringLiteral("QRSubDetail1")], 6 * fieldsEach);
+        EXPECT_EQ(printed[QStringLiteral("QRBand6")], 6);
+        EXPECT_EQ(printed[QStringLiteral("QRChildBand1")], 6);
+    }
 }
 
 struct DateCase {
