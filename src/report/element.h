@@ -2,7 +2,7 @@
 // A printed element of a band: a static label, a data-bound text or a system value, placed in
 // millimetres from the band's top-left corner. Elements are left-aligned; an auto-sized element
 // is as wide as its text (at most to the band's right edge; a data or system text at most to
-// 1 mm before the next element on its lines) and always as high as heightMm.
+// 1 mm before that edge or the next element on its lines) and always as high as heightMm.
 // A label's words wrap at that edge, and lines that do not fit in the height are not printed;
 // a data text stays on one line and, when too long for it, is shortened in its middle with "…".
 #include "fontdef.h"

@@ -16,7 +16,7 @@ namespace report {
 
 namespace {
 constexpr double fitTolerance = 1e-6;           // mm
-constexpr double neighbourGap = 1.0;            // mm kept free before the next element of a row
+constexpr double neighbourGap = 1.0;            // mm a data text keeps free before its neighbour or the band's edge
 constexpr qsizetype internedTextsLimit = 200000;  // beyond this, texts are stored without lookup
 
 std::vector<FontDef> fontsOf(const Report &report)
@@ -78,14 +78,16 @@ struct LayoutBuilder::Impl {
     }
 
     // The room of an auto-sized element: up to the band's right edge, and for a data or system
-    // text up to the next element to its right on the same lines, so that a long value does not
-    // run into its neighbour (a file name into "Путь:", a field name into its type). Labels are
-    // the layout's own texts and keep the whole width.
+    // text up to a millimetre before that edge or the next element to its right on the same
+    // lines, so that a long value does not run into its neighbour (a file name into "Путь:", a
+    // field name into its type) or the frame. Labels are the layout's own texts and keep the
+    // whole width.
     void measureRooms(const Band &band)
     {
         for (const Element &e : band.elements) {
             double right = content.width();
             if (e.kind != ElementKind::Label) {
+                right -= neighbourGap;      // a leaning last letter stays off the frame
                 for (const Element &other : band.elements) {
                     const bool sameLines = other.posMm.y() < e.posMm.y() + e.heightMm
                         && e.posMm.y() < other.posMm.y() + other.heightMm;

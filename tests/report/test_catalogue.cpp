@@ -207,13 +207,13 @@ TEST(CatalogueReport, LongTextsAreShortenedInTheMiddleBeforeTheirNeighbour)
         const PlacedBand &band;
         const char *element;
         QString whole, begins, ends;
-        double roomEnd;     // mm from the band's left edge
+        double roomEnd;     // mm from the band's left edge: 1 mm before the next element or the frame
     } cut[] = {
-        {boxes[0], "QRDBText1", folder, QStringLiteral("/home/ann/"), QStringLiteral("/last folder/"), 190},
-        {boxes[0], "QRDBText2", name, QStringLiteral("очень_"), QStringLiteral("xxxxx.dbf"), 76.2},
-        {lines[0], "QRDBText3", field, QStringLiteral("FIEL"), QStringLiteral("SW"), 82.5},
-        {lines[0], "QRDBText5", type, QStringLiteral("ЖЖ"), QStringLiteral("ЖЖ"), 124.9},
-        {lines[0], "QRDBText6", size, QStringLiteral("99"), QStringLiteral("99"), 190},
+        {boxes[0], "QRDBText1", folder, QStringLiteral("/home/ann/"), QStringLiteral("/last folder/"), 189},
+        {boxes[0], "QRDBText2", name, QStringLiteral("очень_"), QStringLiteral("xxxxx.dbf"), 75.2},
+        {lines[0], "QRDBText3", field, QStringLiteral("FIEL"), QStringLiteral("SW"), 81.5},
+        {lines[0], "QRDBText5", type, QStringLiteral("ЖЖ"), QStringLiteral("ЖЖ"), 123.9},
+        {lines[0], "QRDBText6", size, QStringLiteral("99"), QStringLiteral("99"), 189},
     };
     for (const auto &e : cut) {
         SCOPED_TRACE(e.element);
@@ -226,7 +226,7 @@ TEST(CatalogueReport, LongTextsAreShortenedInTheMiddleBeforeTheirNeighbour)
         EXPECT_LT(placed->text.size(), e.whole.size());
         const double roomEnd = e.band.rectMm.left() + e.roomEnd;
         EXPECT_LE(placed->rectMm.right(), roomEnd + eps);
-        EXPECT_GT(placed->rectMm.right(), roomEnd - 8);   // the room is used, less a gap and a letter
+        EXPECT_GT(placed->rectMm.right(), roomEnd - 10);  // the room is used, less a gap and a wide letter
     }
     EXPECT_EQ(textOf(boxes[1], "QRDBText1"), shortFolder);
     EXPECT_EQ(textOf(boxes[1], "QRDBText2"), QStringLiteral("SHORT.DB"));

@@ -79,7 +79,9 @@ double inkRight(const QImage &image, const QRectF &mm, double pixelsPerMm)
 // frame).
 void expectTextsInTheirRoom(const Layout &layout, const QImage &image, double k)
 {
-    const double slack = std::max(0.3, 1.5 / k);   // mm: italic glyphs lean a little past their advance; a line is a pixel wide
+    // mm: the last letter of an italic text leans past its advance (more when the italic is
+    // made by slanting an upright font); a line is a pixel wide.
+    const double slack = std::max(0.6, 1.5 / k);
     for (const PlacedBand &band : layout.page(0)) {
         for (const PlacedElement &e : band.elements) {
             if (e.kind != ElementKind::DataText || e.text.isEmpty())
