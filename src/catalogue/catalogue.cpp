@@ -3,8 +3,10 @@
 #include "tables/codepage.h"
 #include "tables/error.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace catalogue {
 
@@ -18,6 +20,24 @@ tables::FieldDef column(const char *name, char type, int width, int decimals = 0
     f.width = width;
     f.decimals = decimals;
     return f;
+}
+
+constexpr size_t nameWidth = 50;   // characters of ZORTBLNAME
+constexpr size_t nameTail = 20;    // of them, the end of a shortened name (with its extension)
+
+// A file name longer than its column, shortened in its middle with "…" to the column's width:
+// its beginning and its end, with the extension, rather than a beginning that passes for a name.
+std::string storedName(const std::string &name)
+{
+    std::vector<size_t> starts;     // byte offset of each character
+    for (size_t i = 0; i < name.size();) {
+        starts.push_back(i);
+        i += std::max<size_t>(1, tables::codepage::utf8Length(name, i));
+    }
+    if (starts.size() <= nameWidth)
+        return name;
+    const size_t headEnd = starts[nameWidth - 1 - nameTail], tailStart = starts[starts.size() - nameTail];
+    return name.substr(0, headEnd) + "\u2026" + name.substr(tailStart);
 }
 
 } // namespace
@@ -127,7 +147,7 @@ void emptyFields(tables::Table &TablesData, tables::DataSource &DataSource2)
 void writeMainRow(tables::Table &MainData, const std::string &name, const std::string &path, int number)
 {
     MainData.Insert();
-    MainData.setFieldAsString("ZORTBLNAME", name);
+    MainData.setFieldAsString("ZORTBLNAME", storedName(name));
     MainData.setFieldAsString("ZORTBLPATH", path);
     MainData.setFieldAsInteger("ZORID", number);
     MainData.Post();

@@ -44,6 +44,8 @@ bool open(tables::Table &MainData, tables::Table &TablesData, Host &host);
 void emptyMain(tables::Table &MainData);
 void emptyFields(tables::Table &TablesData, tables::DataSource &DataSource2);
 
+// A file name longer than its column (50 characters) is stored shortened in its middle with
+// "…", keeping its end with the extension; a longer folder is cut to its first 200.
 void writeMainRow(tables::Table &MainData, const std::string &name, const std::string &path, int number);
 void writeFieldRow(tables::Table &TablesData, const std::string &name, const std::string &type, int size,
                    int number);

@@ -17,6 +17,17 @@ FontDef arial10(bool bold, bool italic, bool underline)
     return f;
 }
 
+// The catalogue stores a folder with its closing separator, cut to the column's width when it is
+// longer; a stored folder without that separator was cut, and shows so with a closing "…" (kept
+// when the text is shortened in its middle), rather than passing its last letters off as the
+// folder's end.
+QString folderAsShown(const QString &stored)
+{
+    if (stored.isEmpty() || stored.endsWith(u'/') || stored.endsWith(u'\\'))
+        return stored;
+    return stored + QChar(0x2026);
+}
+
 } // namespace
 
 QString catalogueCreditLine()
@@ -52,7 +63,9 @@ Report catalogueReport(DataSet &mainData, DataSet &tablesData)
     QRBand4->addLabel(QStringLiteral("QRLabel2"), 6.3, 2.1, QStringLiteral("Таблица:"), underlined);
     QRBand4->addDataText(QStringLiteral("QRDBText2"), 21.2, 2.1, QStringLiteral("ZORTBLNAME"), boldItalic).dataSet = &mainData;
     QRBand4->addLabel(QStringLiteral("QRLabel3"), 76.2, 2.1, QStringLiteral("Путь:"), underlined);
-    QRBand4->addDataText(QStringLiteral("QRDBText1"), 86.8, 2.1, QStringLiteral("ZORTBLPATH"), boldItalic).dataSet = &mainData;
+    Element &QRDBText1 = QRBand4->addDataText(QStringLiteral("QRDBText1"), 86.8, 2.1, QStringLiteral("ZORTBLPATH"), boldItalic);
+    QRDBText1.dataSet = &mainData;
+    QRDBText1.shown = folderAsShown;
     QRBand4->addLabel(QStringLiteral("QRLabel4"), 40.2, 8.5, QStringLiteral("Название поля:"));
     QRBand4->addLabel(QStringLiteral("QRLabel5"), 82.5, 8.5, QStringLiteral("Тип:"));
     QRBand4->addLabel(QStringLiteral("QRLabel6"), 124.9, 8.5, QStringLiteral("Размер:"));

@@ -1,11 +1,13 @@
 #include "fontdef.h"
 
+#include <algorithm>
+
 namespace report {
 
 QFont FontDef::toQFont() const
 {
     QFont f(family);
-    f.setPointSizeF(pointSize);
+    f.setPixelSize(std::max(1, qRound(pointSize * textUnitsPerPoint)));
     f.setBold(bold);
     f.setItalic(italic);
     f.setUnderline(underline);

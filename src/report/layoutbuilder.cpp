@@ -16,6 +16,7 @@ namespace report {
 
 namespace {
 constexpr double fitTolerance = 1e-6;           // mm
+constexpr double neighbourGap = 1.0;            // mm a data text keeps free before its neighbour or the band's edge
 constexpr qsizetype internedTextsLimit = 200000;  // beyond this, texts are stored without lookup
 
 std::vector<FontDef> fontsOf(const Report &report)
@@ -49,6 +50,7 @@ struct LayoutBuilder::Impl {
     std::shared_ptr<LayoutData> data;
     QRectF content;
     std::unordered_map<const Band *, quint16> templateOf;
+    std::unordered_map<const Element *, double> roomOf; // width an auto-sized element may take
     std::vector<QHash<QString, quint32>> interned;      // per font: text -> entry
     qsizetype internedCount = 0;
 
@@ -64,7 +66,7 @@ struct LayoutBuilder::Impl {
 
     TextMeasurer::Fitted fit(const Element &e, quint16 font, const QString &text) const
     {
-        const double available = e.autoSize ? content.width() - e.posMm.x() : e.widthMm;
+        const double available = e.autoSize ? roomOf.at(&e) : e.widthMm;
         // A data text (a folder, a file name) is never broken into lines of which only the
         // first would show: one that does not fit is shortened in its middle instead.
         TextMeasurer::Fitted fitted = e.kind == ElementKind::DataText
@@ -75,8 +77,31 @@ struct LayoutBuilder::Impl {
         return fitted;
     }
 
+    // The room of an auto-sized element: up to the band's right edge, and for a data or system
+    // text up to a millimetre before that edge or the next element to its right on the same
+    // lines, so that a long value does not run into its neighbour (a file name into "Путь:", a
+    // field name into its type) or the frame. Labels are the layout's own texts and keep the
+    // whole width.
+    void measureRooms(const Band &band)
+    {
+        for (const Element &e : band.elements) {
+            double right = content.width();
+            if (e.kind != ElementKind::Label) {
+                right -= neighbourGap;      // a leaning last letter stays off the frame
+                for (const Element &other : band.elements) {
+                    const bool sameLines = other.posMm.y() < e.posMm.y() + e.heightMm
+                        && e.posMm.y() < other.posMm.y() + other.heightMm;
+                    if (&other != &e && sameLines && other.posMm.x() > e.posMm.x())
+                        right = std::min(right, other.posMm.x() - neighbourGap);
+                }
+            }
+            roomOf[&e] = std::max(0.0, right - e.posMm.x());
+        }
+    }
+
     void addTemplate(const Band &band)
     {
+        measureRooms(band);
         BandTemplate t;
         t.name = band.name;
         t.kind = band.kind;
@@ -133,7 +158,8 @@ struct LayoutBuilder::Impl {
             return e.text;
         case ElementKind::DataText: {
             const DataSet *ds = e.dataSet ? e.dataSet : source;
-            return ds && !ds->eof() ? ds->fieldText(e.column) : QString();
+            const QString text = ds && !ds->eof() ? ds->fieldText(e.column) : QString();
+            return e.shown ? e.shown(text) : text;
         }
         case ElementKind::SysData:
             return e.sysData == SysData::DateTime ? printedText : QString::number(data->pages.size());

@@ -42,11 +42,6 @@ void paintFrame(QPainter &painter, const QRectF &r, const Frame &frame, double k
 void paintPage(const Layout &layout, int page, QPainter &painter, double pixelsPerMm)
 {
     const double k = pixelsPerMm;
-    // A font's point size is turned into pixels at the device's resolution; scale it so that its
-    // height in painter units is its height in millimetres times k.
-    const QPaintDevice *device = painter.device();
-    const double dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96.0;
-    const double pointScale = 25.4 * k / dpi;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -67,11 +62,17 @@ void paintPage(const Layout &layout, int page, QPainter &painter, double pixelsP
             const QRectF er = scaled(e.rectMm, k);
             if (e.opaque)
                 painter.fillRect(er, Qt::white);
-            QFont font = e.font.toQFont();
-            font.setPointSizeF(e.font.pointSize * pointScale);
-            painter.setFont(font);
-            // The layout has already broken the lines; the text is drawn as it stands.
-            painter.drawText(er, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, e.text);
+            // The text is drawn in the unit it was measured in, with the same font, and scaled
+            // to the device: its glyphs stand where the layout's measure put them, at any
+            // resolution. The layout has already broken the lines; the text is drawn as it stands.
+            const double unit = FontDef::textUnitMm;
+            painter.save();
+            painter.translate(er.topLeft());
+            painter.scale(k * unit, k * unit);
+            painter.setFont(e.font.toQFont());
+            painter.drawText(QRectF(0, 0, e.rectMm.width() / unit, e.rectMm.height() / unit),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, e.text);
+            painter.restore();
         }
     }
     for (const PlacedBand &band : bands)

@@ -7,8 +7,7 @@
 namespace report {
 
 namespace {
-constexpr double referenceDpi = 1200.0;
-constexpr double mmPerPixel = 25.4 / referenceDpi;
+constexpr double mmPerPixel = FontDef::textUnitMm;
 constexpr double tolerance = 1e-3;     // mm
 
 QString withoutTrailingSpace(QStringView s)
@@ -20,16 +19,13 @@ QString withoutTrailingSpace(QStringView s)
 } // namespace
 
 TextMeasurer::TextMeasurer(const std::vector<FontDef> &fonts)
-    : device_(1, 1, QImage::Format_ARGB32)
 {
-    const int dotsPerMeter = qRound(referenceDpi / 0.0254);
-    device_.setDotsPerMeterX(dotsPerMeter);
-    device_.setDotsPerMeterY(dotsPerMeter);
+    // The fonts are sized in pixels, which no device's resolution changes.
     fonts_.reserve(fonts.size());
     metrics_.reserve(fonts.size());
     for (const FontDef &def : fonts) {
         fonts_.push_back(def.toQFont());
-        metrics_.emplace_back(fonts_.back(), &device_);
+        metrics_.emplace_back(fonts_.back());
     }
 }
 
@@ -66,7 +62,7 @@ TextMeasurer::Fitted TextMeasurer::fit(int font, const QString &text, double ava
     int lines = 0;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
-        QTextLayout layout(paragraph, fonts_[font], &device_);
+        QTextLayout layout(paragraph, fonts_[font]);
         layout.setTextOption(option);
         layout.beginLayout();
         bool full = false;

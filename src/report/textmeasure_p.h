@@ -1,11 +1,11 @@
 #pragma once
-// Text widths and word wrapping for the layout, measured at a fixed reference resolution so
-// that a layout does not depend on the screen it was made on.
+// Text widths and word wrapping for the layout, measured in the text unit the painter paints
+// in (FontDef::textUnitMm), so that a layout does not depend on the screen it was made on and
+// a text is painted exactly as wide as it was measured, on any device.
 #include "fontdef.h"
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QString>
 
 #include <vector>
@@ -29,7 +29,6 @@ public:
     Fitted fitOneLine(int font, const QString &text, double availableMm) const;
 
 private:
-    QImage device_;
     std::vector<QFont> fonts_;
     std::vector<QFontMetricsF> metrics_;
 };

@@ -20,7 +20,7 @@ check "nothing on standard error" '[ ! -s err.txt ]'
 check "title" 'grep -q "Описание таблиц" <<<"$text"'
 check "both tables with their folder" 'grep -q "Таблица:ALLTYPES.DB *Путь: $src/samples/" <<<"$text" && grep -q "Таблица:clients866.dbf" <<<"$text"'
 check "field rows with labels and sizes" 'grep -Eq "BCD +BCD +2" <<<"$text" && grep -Eq "CITY +String +20" <<<"$text"'
-check "a 25-character name cut to 20" 'grep -q "FIELD_NAME_25_CHARS_" <<<"$text" && ! grep -q "FIELD_NAME_25_CHARS_A" <<<"$text"'
+check "a 25-character name cut to 20, then shortened before its type" 'grep -Eq "FIELD_NA[^ ]*…[^ ]*_CHARS_ +String +10" <<<"$text" && ! grep -q "FIELD_NAME_25_CHARS_A" <<<"$text"'
 check "page footer" 'grep -q "Отпечатано:" <<<"$text" && grep -q "Страница: 1" <<<"$text"'
 
 # The page as the PDF itself places it (pdftotext -bbox, in points from the top-left corner):
@@ -45,6 +45,43 @@ sys.exit(1 if bad else 0)
 '
 }
 check "A4, the title, «Таблица:» and the footer where the layout puts them" 'geometry'
+
+# A table in a folder of about 250 characters (the catalogue keeps 200) under a 79-character
+# name (it keeps 50): each text stays on its one line, in its room: the name before «Путь:», the
+# folder before the box's right frame (200 mm from the page's left edge); the name keeps its
+# extension and the cut folder ends in «…».
+long="$work"
+for i in 1 2 3 4 5 6 7 8 9; do long="$long/папка_номер_${i}_с_длинным_именем"; done
+name="очень_длинное_имя_файла_клиентов_для_проверки_отчёта_в_пдф_номер_один_xxxxx.dbf"
+mkdir -p "$long" && cp "$src/samples/clients866.dbf" "$long/$name"
+env -u DISPLAY "$zorvik" --pdf long.pdf "$long/$name" 2>err.txt
+check "a long folder and name: exit status 0" '[ $? -eq 0 ] && [ ${#name} -eq 79 ] && [ ${#long} -gt 250 ]'
+rooms() {
+  pdftotext -bbox long.pdf - | /usr/bin/python3 -c '
+import re, sys
+html = sys.stdin.read()
+mm = lambda pt: float(pt) * 25.4 / 72
+words = [(w, mm(x0), mm(y0), mm(x1)) for x0, y0, x1, w in
+         re.findall(r"<word xMin=\"([\d.]+)\" yMin=\"([\d.]+)\" xMax=\"([\d.]+)\"[^>]*>([^<]*)</word>", html)]
+label = next(w for w in words if w[0].startswith("Таблица:"))
+path = next(w for w in words if w[0] == "Путь:")
+heading = next(w for w in words if w[0].startswith("Название"))
+# The words of the box between its first line and the headings line.
+box = [w for w in words if label[2] - 1 < w[2] < heading[2] - 1]
+name = "".join(w[0] for w in box if w[1] < path[1])[len("Таблица:"):]
+folder = "".join(w[0] for w in box if w[1] > path[1] and w[0] != "Путь:")
+bad = []
+if any(abs(w[2] - label[2]) > 0.5 for w in box): bad.append("a text of the first line is broken into two")
+if not (name.endswith(".dbf") and "…" in name): bad.append(f"name shown as {name}")
+if not (folder.endswith("…") and folder.count("…") == 2): bad.append(f"folder shown as {folder}")
+for w in box:
+    if w[1] < path[1] and w[3] > path[1]: bad.append(f"{w[0]} runs under Путь: ({w[3]:.1f} mm)")
+    if w[3] > 200: bad.append(f"{w[0]} runs past the frame ({w[3]:.1f} mm)")
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
+'
+}
+check "a long folder and name: each on its line, in its room" 'rooms'
 
 "$zorvik" --pdf bad.pdf "$src/samples/clients866.dbf" "$work/missing.dbf" 2>err.txt
 status=$?

@@ -112,15 +112,39 @@ TEST_F(CatalogueTest, ValuesAreCutToTheColumnWidthsInCharacters)
     openBoth();
     const std::string longFolder = "/" + std::string(250, 'p') + "/";
     const std::string cyrillicName = "ДлинноеИмяПоляПарадокса25"; // 25 characters, 50 bytes in UTF-8
-    catalogue::writeMainRow(MainData, std::string(60, 'n') + ".dbf", longFolder, 1);
+    catalogue::writeMainRow(MainData, std::string(30, 'a') + std::string(30, 'z') + ".dbf", longFolder, 1);
     catalogue::writeFieldRow(TablesData, cyrillicName, "String", 10, 1);
     MainData.flush();
     TablesData.flush();
-    EXPECT_EQ(MainData.fieldAsString("ZORTBLNAME"), std::string(50, 'n'));
+    // A file name keeps its end, with the extension, and says where it was shortened.
+    EXPECT_EQ(MainData.fieldAsString("ZORTBLNAME"), std::string(29, 'a') + "…" + std::string(16, 'z') + ".dbf");
     EXPECT_EQ(MainData.fieldAsString("ZORTBLPATH"), longFolder.substr(0, 200));
     EXPECT_EQ(TablesData.fieldAsString("ZOR_NAME"), "ДлинноеИмяПоляПарадо"); // 20 characters, not 20 bytes
     EXPECT_EQ(TablesData.fieldAsString("ZOR_SIZE"), "10");
     EXPECT_EQ(TablesData.fieldAsString("ZOR_DEC"), "");
+}
+
+TEST_F(CatalogueTest, LongFileNamesAreShortenedInTheirMiddleToTheColumnWidth)
+{
+    openBoth();
+    const struct {
+        std::string name, stored;
+    } cases[] = {
+        {std::string(50, 'n'), std::string(50, 'n')},                         // fits: as it is
+        {std::string(47, 'n') + ".db", std::string(47, 'n') + ".db"},
+        {std::string(51, 'n'), std::string(29, 'n') + "…" + std::string(20, 'n')},
+        {"очень_длинное_имя_файла_клиентов_для_проверки_отчёта_в_пдф_номер_один_xxxxx.dbf",
+         "очень_длинное_имя_файла_клиен…номер_один_xxxxx.dbf"},
+    };
+    int number = 0;
+    for (const auto &c : cases)
+        catalogue::writeMainRow(MainData, c.name, "/p/", ++number);
+    MainData.flush();
+    MainData.First();
+    for (const auto &c : cases) {
+        EXPECT_EQ(MainData.fieldAsString("ZORTBLNAME"), c.stored);
+        MainData.Next();
+    }
 }
 
 TEST_F(CatalogueTest, LettersCp1251LacksAreStoredTransliterated)

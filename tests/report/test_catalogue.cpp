@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace report;
 using reporttest::bandsNamed;
 using reporttest::elementNamed;
@@ -179,41 +181,92 @@ TEST(CatalogueReport, OneTableOfThreeFields)
 // A folder or file name too long for one line up to the band's right edge is cut in its middle
 // with "…": its beginning (the root) and its end (the last folders, the trailing separator)
 // stay, so the report never shows another, shorter folder. Texts that fit stay whole.
-TEST(CatalogueReport, LongFolderAndFileNameAreShortenedInTheMiddle)
+TEST(CatalogueReport, LongTextsAreShortenedInTheMiddleBeforeTheirNeighbour)
 {
+    // Each data text keeps to the room before the next element of its line ("Путь:" for the
+    // file name, the type for the field name), or the box's right frame.
     const QString folder = QStringLiteral("/home/ann/projects/accounting/archive/2019/branch offices/north-west/"
                                           "warehouse tables/backup copies/last folder/");
-    const QString name = QStringLiteral("a very long table name of the warehouse stock taken at the end of each "
-                                        "quarter of the year with its corrections and notes.dbf");
+    const QString name = QStringLiteral("очень_длинное_имя_файла_клиентов_для_проверки_отчёта_в_пдф_номер_один_"
+                                        "xxxxx.dbf");
+    const QString field = QStringLiteral("FIELD_NAME_25_CHARSW");
+    const QString type = QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ");
+    const QString size = QString(60, u'9');
     const QString shortFolder = QStringLiteral("C:\\Program Files\\Borland\\Common Files\\BDE\\");
+    ASSERT_EQ(name.size(), 79);
     FakeCatalogue c;
-    c.addTable(name, folder, {});
-    c.addTable(QStringLiteral("SHORT.DB"), shortFolder, {});
+    c.addTable(name, folder, {{field, type, size}});
+    c.addTable(QStringLiteral("SHORT.DB"), shortFolder, {{QStringLiteral("ID"), QStringLiteral("String"), QStringLiteral("8")}});
     const Layout layout = catalogueLayout(c);
     const std::vector<PlacedBand> boxes = bandsNamed(layout, 0, QStringLiteral("QRBand4"));
+    const std::vector<PlacedBand> lines = bandsNamed(layout, 0, QStringLiteral("QRSubDetail1"));
     ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
 
     const struct {
+        const PlacedBand &band;
         const char *element;
         QString whole, begins, ends;
+        double roomEnd;     // mm from the band's left edge: 1 mm before the next element or the frame
     } cut[] = {
-        {"QRDBText1", folder, QStringLiteral("/home/ann/"), QStringLiteral("/last folder/")},
-        {"QRDBText2", name, QStringLiteral("a very long"), QStringLiteral("notes.dbf")},
+        {boxes[0], "QRDBText1", folder, QStringLiteral("/home/ann/"), QStringLiteral("/last folder/"), 189},
+        {boxes[0], "QRDBText2", name, QStringLiteral("очень_"), QStringLiteral("xxxxx.dbf"), 75.2},
+        {lines[0], "QRDBText3", field, QStringLiteral("FIEL"), QStringLiteral("SW"), 81.5},
+        {lines[0], "QRDBText5", type, QStringLiteral("ЖЖ"), QStringLiteral("ЖЖ"), 123.9},
+        {lines[0], "QRDBText6", size, QStringLiteral("99"), QStringLiteral("99"), 189},
     };
     for (const auto &e : cut) {
         SCOPED_TRACE(e.element);
-        const PlacedElement *placed = elementNamed(boxes[0], QString::fromUtf8(e.element));
+        const PlacedElement *placed = elementNamed(e.band, QString::fromUtf8(e.element));
         ASSERT_NE(placed, nullptr);
         EXPECT_FALSE(placed->text.contains(u'\n'));
         EXPECT_EQ(placed->text.count(QChar(0x2026)), 1) << placed->text.toStdString();
         EXPECT_TRUE(placed->text.startsWith(e.begins)) << placed->text.toStdString();
         EXPECT_TRUE(placed->text.endsWith(e.ends)) << placed->text.toStdString();
         EXPECT_LT(placed->text.size(), e.whole.size());
-        EXPECT_LE(placed->rectMm.right(), boxes[0].rectMm.right() + eps);
-        EXPECT_GT(placed->rectMm.right(), boxes[0].rectMm.right() - 10);   // the room is used
+        const double roomEnd = e.band.rectMm.left() + e.roomEnd;
+        EXPECT_LE(placed->rectMm.right(), roomEnd + eps);
+        EXPECT_GT(placed->rectMm.right(), roomEnd - 10);  // the room is used, less a gap and a wide letter
     }
     EXPECT_EQ(textOf(boxes[1], "QRDBText1"), shortFolder);
     EXPECT_EQ(textOf(boxes[1], "QRDBText2"), QStringLiteral("SHORT.DB"));
+    EXPECT_EQ(textOf(lines[1], "QRDBText3"), QStringLiteral("ID"));
+    EXPECT_EQ(textOf(lines[1], "QRDBText5"), QStringLiteral("String"));
+}
+
+TEST(CatalogueReport, FolderCutByTheCatalogueEndsInAnEllipsis)
+{
+    // The catalogue keeps the first 200 characters of a folder; one that does not end in a
+    // separator was cut there, and its shown end must not pass for the folder's end.
+    QString long200;
+    for (int i = 1; long200.size() < 200; ++i)
+        long200 += QStringLiteral("/папка_номер_%1_с_длинным_именем").arg(i);
+    long200.truncate(200);
+    QString whole200 = long200;
+    whole200[199] = u'/';
+    const struct {
+        QString stored, shownBegins, shownEnds;
+        bool shortened;
+    } cases[] = {
+        {long200, QStringLiteral("/папка_номер_1_"), QString(QChar(0x2026)), true},
+        {whole200, QStringLiteral("/папка_номер_1_"), QStringLiteral("/"), true},
+        {QStringLiteral("/data/архив_за_2019_г"), QStringLiteral("/data/архив_за_2019_г\u2026"), QStringLiteral("г\u2026"), false},
+        {QStringLiteral("C:\\DATA\\"), QStringLiteral("C:\\DATA\\"), QStringLiteral("\\"), false},
+    };
+    FakeCatalogue c;
+    for (const auto &e : cases)
+        c.addTable(QStringLiteral("T.DBF"), e.stored, {});
+    const Layout layout = catalogueLayout(c);
+    const std::vector<PlacedBand> boxes = bandsNamed(layout, 0, QStringLiteral("QRBand4"));
+    ASSERT_EQ(boxes.size(), std::size(cases));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(cases[i].stored.toStdString());
+        const QString shown = textOf(boxes[i], "QRDBText1");
+        EXPECT_TRUE(shown.startsWith(cases[i].shownBegins)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(cases[i].shownEnds)) << shown.toStdString();
+        EXPECT_FALSE(shown.endsWith(QString(2, QChar(0x2026)))) << shown.toStdString();
+        EXPECT_EQ(shown.size() < cases[i].stored.size(), cases[i].shortened) << shown.toStdString();
+    }
 }
 
 TEST(CatalogueReport, EmptyCatalogueShowsOneEmptyBox)
@@ -278,6 +331,37 @@ TEST(CatalogueReport, SeveralPagesEachWithHeaderSpaceAndItsOwnPageNumber)
     }
     EXPECT_EQ(tables, 12);
     EXPECT_EQ(fields, 120);
+}
+
+TEST(CatalogueReport, NoBandRunsUnderThePageFooter)
+{
+    // Six tables of 1 to 40 fields each: wherever a page ends (after a field line, the closing
+    // line or the gap band that follows it), every band above the footer ends above it and the
+    // next one starts the next page; nothing is lost or printed twice.
+    for (int fieldsEach = 1; fieldsEach <= 40; ++fieldsEach) {
+        SCOPED_TRACE(fieldsEach);
+        FakeCatalogue c;
+        c.addTables(6, fieldsEach);
+        const Layout layout = catalogueLayout(c);
+        std::map<QString, int> printed;
+        for (int p = 0; p < layout.pageCount(); ++p) {
+            SCOPED_TRACE(p);
+            const std::vector<PlacedBand> bands = layout.page(p);
+            ASSERT_EQ(bands.back().name, QStringLiteral("QRBand5"));
+            ASSERT_NEAR(bands.back().rectMm.top(), footerTop, eps);
+            for (std::size_t i = 0; i + 1 < bands.size(); ++i) {
+                ++printed[bands[i].name];
+                EXPECT_LE(bands[i].rectMm.bottom(), footerTop + eps) << bands[i].name.toStdString();
+                if (i > 0) {
+                    EXPECT_NEAR(bands[i].rectMm.top(), bands[i - 1].rectMm.bottom(), eps);
+                }
+            }
+        }
+        EXPECT_EQ(printed[QStringLiteral("QRBand4")], 6);
+        EXPECT_EQ(printed[QStringLiteral("QRSubDetail1")], 6 * fieldsEach);
+        EXPECT_EQ(printed[QStringLiteral("QRBand6")], 6);
+        EXPECT_EQ(printed[QStringLiteral("QRChildBand1")], 6);
+    }
 }
 
 struct DateCase {
