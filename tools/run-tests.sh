@@ -3,6 +3,8 @@
 #   dev    the full build with all tests, then the Debian package made from it and tried out;
 #   asan   the table engine and catalogue tests again under AddressSanitizer and
 #          UndefinedBehaviorSanitizer;
+#   tsan   the threaded tests (the export's text made on a second thread, the documenting
+#          build) under ThreadSanitizer;
 #   fuzz   each reader fuzzed for a few seconds after replaying the kept crash inputs;
 #   mingw  the table engine and catalogue built for Windows, their tests run under wine.
 # ccache is used when it is installed.
@@ -30,6 +32,11 @@ fi
 cmake --preset asan "${launcher[@]}"
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
+
+# A data race stops the test program (halt_on_error in the tsan test preset).
+cmake --preset tsan "${launcher[@]}"
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
 
 bash tools/fuzz.sh "${FUZZ_SECONDS:-8}"
 
