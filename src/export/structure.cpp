@@ -7,12 +7,7 @@
 #include "tables/file.h"
 
 #include <charconv>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <random>
 
 namespace exporter {
 
@@ -888,52 +883,7 @@ void writeWhole(const std::string &path, const std::string &bytes)
 
 void writeWhole(const std::string &path, const std::vector<std::string_view> &pieces)
 {
-    namespace fs = std::filesystem;
-    auto fail = [&](const std::string &why) { tables::failFile(path, "не удаётся записать: " + why); };
-    // The file layer's messages end with the system's reason; the one to show names the target.
-    auto reasonOf = [](const tables::Error &e) {
-        const std::string what = e.what();
-        const size_t colon = what.rfind(": ");
-        return colon == std::string::npos ? what : what.substr(colon + 2);
-    };
-    // A fresh name beside the target, so the rename stays on one file system.
-    std::random_device random;
-    std::string temp;
-    std::error_code ec;
-    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
-        static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        std::string candidate = path + '.';
-        for (int i = 0; i < 6; ++i)
-            candidate += letters[random() % (sizeof letters - 1)];
-        if (!fs::exists(fs::symlink_status(fs::path(candidate), ec)))
-            temp = std::move(candidate);
-    }
-    if (temp.empty())
-        fail("нет свободного имени для временного файла");
-    try {
-        tables::File file(temp, tables::File::Create);
-        try {
-            int64_t at = 0;
-            for (std::string_view piece : pieces) {
-                file.writeAt(piece.data(), piece.size(), at);
-                at += int64_t(piece.size());
-            }
-            file.sync();
-            file.close();
-        } catch (const tables::Error &) {
-            file.close();
-            fs::remove(fs::path(temp), ec);
-            throw;
-        }
-    } catch (const tables::Error &e) {
-        fail(reasonOf(e));
-    }
-    fs::rename(fs::path(temp), fs::path(path), ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(fs::path(temp), ignored);
-        fail(ec.message());
-    }
+    tables::replaceFile(path, pieces);
 }
 
 bool clean(const TableInfo &table)

@@ -6,7 +6,7 @@
 #include "tables/table.h"
 #include "tables/recordsource.h"
 
-#include <QSaveFile>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cerrno>
@@ -119,13 +119,6 @@ void appendHex(std::string &out, std::string_view bytes)
     }
 }
 
-void put(QIODevice &out, std::string &buffer)
-{
-    if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
-        throw tables::Error("Файл «" + out.objectName().toStdString() + "»: ошибка записи: " + tables::systemErrorText(errno));
-    buffer.clear();
-}
-
 } // namespace
 
 bool appendNeutral(std::string &out, const Value &value)
@@ -212,7 +205,11 @@ void appendCsvField(std::string &out, std::string_view text)
         quoteFrom(out, start);
 }
 
-CsvResult writeCsv(const tables::RecordSource &source, QIODevice &out, const CsvProgress &progress)
+namespace {
+
+// The CSV text of the table, handed to `put` in pieces of about a megabyte (put empties it).
+template <class Put>
+CsvResult writeRecords(const tables::RecordSource &source, Put put, const CsvProgress &progress)
 {
     CsvResult result;
     const tables::FieldDefs &fields = source.fields();
@@ -262,30 +259,44 @@ CsvResult writeCsv(const tables::RecordSource &source, QIODevice &out, const Csv
         buffer += "\r\n";
         ++result.records;
         if (buffer.size() >= kFlushAt) {
-            put(out, buffer);
+            put(buffer);
             if (progress && !progress(r + 1, records)) {
                 result.cancelled = true;
                 return result;
             }
         }
     }
-    put(out, buffer);
+    put(buffer);
     return result;
+}
+
+} // namespace
+
+CsvResult writeCsv(const tables::RecordSource &source, QIODevice &out, const CsvProgress &progress)
+{
+    return writeRecords(
+        source,
+        [&out](std::string &buffer) {
+            if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
+                throw tables::Error("Файл «" + out.objectName().toStdString() + "»: ошибка записи: " +
+                                    tables::systemErrorText(errno));
+            buffer.clear();
+        },
+        progress);
 }
 
 CsvResult saveCsv(const tables::RecordSource &source, const QString &path, const CsvProgress &progress)
 {
-    QSaveFile file(path);
-    file.setObjectName(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw tables::Error("Файл «" + path.toStdString() + "»: не удаётся создать: " + tables::systemErrorText(errno));
-    CsvResult result = writeCsv(source, file, progress);
-    if (result.cancelled) {
-        file.cancelWriting();
-        return result;
-    }
-    if (!file.commit())
-        throw tables::Error("Файл «" + path.toStdString() + "»: ошибка записи: " + tables::systemErrorText(errno));
+    tables::Replacement file(path.toStdString(), {"не удаётся создать", "ошибка записи"});
+    CsvResult result = writeRecords(
+        source,
+        [&file](std::string &buffer) {
+            file.write(buffer);
+            buffer.clear();
+        },
+        progress);
+    if (!result.cancelled)
+        file.commit();
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 
 namespace tables {
 
@@ -94,7 +95,9 @@ std::string systemErrorText(int error)
 // What the two systems' File share: ownership of the open file moves, the last owner closes it.
 File::~File() { close(); }
 
-File::File(File &&o) noexcept : handle_(o.handle_), locked_(o.locked_), path_(std::move(o.path_)), openedSize_(o.openedSize_)
+File::File(File &&o) noexcept
+    : handle_(o.handle_), locked_(o.locked_), path_(std::move(o.path_)), openedSize_(o.openedSize_),
+      reportName_(std::move(o.reportName_)), reportWhat_(o.reportWhat_)
 {
     o.handle_ = kClosed;
     o.locked_ = false;
@@ -108,10 +111,86 @@ File &File::operator=(File &&o) noexcept
         locked_ = o.locked_;
         path_ = std::move(o.path_);
         openedSize_ = o.openedSize_;
+        reportName_ = std::move(o.reportName_);
+        reportWhat_ = o.reportWhat_;
         o.handle_ = kClosed;
         o.locked_ = false;
     }
     return *this;
+}
+
+void File::reportAs(const std::string &name, const char *what)
+{
+    reportName_ = name;
+    reportWhat_ = what;
+}
+
+void File::fail(const char *what, const std::string &reason) const
+{
+    if (reportWhat_)
+        failFile(reportName_, std::string(reportWhat_) + ": " + reason);
+    failFile(path_, what ? std::string(what) + ": " + reason : reason);
+}
+
+// ---------------------------------------------------------------- Replacement
+
+Replacement::Replacement(const std::string &path, Words words) : path_(path), words_(words)
+{
+    // A fresh name beside the target, so that the rename stays on one file system; a name that
+    // is taken (by anything, a link included) is passed over, never opened.
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = path + '.';
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[random() % (sizeof letters - 1)];
+        std::string why;
+        std::optional<File> file = File::createNew(candidate, why);
+        if (file) {
+            file_ = std::move(*file);
+            file_.reportAs(path_, words_.write);
+            temp_ = std::move(candidate);
+            return;
+        }
+        if (!why.empty())
+            failFile(path_, std::string(words_.create) + ": " + why);
+    }
+    failFile(path_, std::string(words_.create) + ": нет свободного имени для временного файла");
+}
+
+Replacement::~Replacement()
+{
+    if (temp_.empty())
+        return;
+    file_.close();
+    std::error_code ignored;
+    std::filesystem::remove(fsPath(temp_), ignored);
+}
+
+void Replacement::fail(const std::string &reason) const
+{
+    failFile(path_, std::string(words_.write) + ": " + reason);
+}
+
+void Replacement::write(std::string_view bytes)
+{
+    file_.writeAt(bytes.data(), bytes.size(), size_);
+    size_ += int64_t(bytes.size());
+}
+
+void Replacement::commit()
+{
+    file_.sync();
+    placeOver();
+    temp_.clear();
+}
+
+void replaceFile(const std::string &path, const std::vector<std::string_view> &pieces, Replacement::Words words)
+{
+    Replacement file(path, words);
+    for (std::string_view piece : pieces)
+        file.write(piece);
+    file.commit();
 }
 
 
