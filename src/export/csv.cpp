@@ -3,6 +3,7 @@
 #include "export/columns.h"
 #include "export/escape.h"
 #include "export/writer.h"
+#include "tables/formatting.h"
 
 namespace exporter {
 
@@ -14,18 +15,7 @@ bool inCsv(const auto &column) { return column.csv != nullptr; }
 
 void putCell(std::string &out, std::string_view raw)
 {
-    const std::string s = validUtf8(raw);
-    if (s.find_first_of(",\"\r\n") == std::string::npos) {
-        out += s;
-        return;
-    }
-    out += '"';
-    for (char c : s) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
+    tables::appendCsvField(out, validUtf8(raw), tables::CsvQuoting::Plain);
 }
 
 template <class T>

@@ -20,6 +20,7 @@
 //   Missing            empty; the writer reports why (a missing or damaged memo file ...)
 //   a date or time out of range: empty, reported like a missing value
 #include "tables/fielddef.h"
+#include "tables/formatting.h"
 #include "tables/value.h"
 
 #include <QModelIndexList>
@@ -38,9 +39,9 @@ class RecordSource;
 
 namespace selection {
 
-// Appends the neutral text of `value` to `out` (UTF-8). False when the value could not be
-// given (Missing, a date out of range): `out` then gets nothing.
-bool appendNeutral(std::string &out, const tables::Value &value);
+// Appends the neutral text of `value` to `out` (UTF-8), as the formatting core gives it. False
+// when the value could not be given (Missing, a date out of range): `out` then gets nothing.
+using tables::appendNeutral;
 
 // Appends `text` as one CSV field (RFC 4180): quoted when it holds a comma, a quote, a CR or
 // an LF, or begins or ends with a blank; quotes inside doubled.
