@@ -40,18 +40,47 @@ void putKey(std::string &out, const char *key)
     out += "\": ";
 }
 
+// What JSON puts before each column's value, worked out once for a list of columns.
+struct Member {
+    bool in = false;     // the column is in JSON
+    bool starts = false; // it begins a member of the object (a value, or a group's object)
+    std::string group;   // a group's beginning: its key
+    std::string before;  // the column's key, with what opens its group or separates it in there
+};
+
+template <class T>
+const std::vector<Member> &membersOf(const std::vector<Column<T>> &columns)
+{
+    static const std::vector<Member> members = [&columns] {
+        std::vector<Member> m(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const Column<T> &c = columns[i];
+            m[i].in = inJson(c);
+            if (!m[i].in)
+                continue;
+            m[i].starts = startsGroup(columns, i, [](const Column<T> &k) { return inJson(k); });
+            if (m[i].starts && c.group)
+                putKey(m[i].group, c.group);
+            m[i].before = m[i].starts ? (c.group ? "{" : "") : ", ";
+            putKey(m[i].before, c.key);
+        }
+        return m;
+    }();
+    return members;
+}
+
 // The members of `item` in JSON, `between` them; the columns of a group as one object in it,
 // null when the group is absent.
 template <class T>
 void putMembers(std::string &out, const std::vector<Column<T>> &columns, const T &item, const char *between)
 {
+    const std::vector<Member> &members = membersOf(columns);
     bool first = true, skipping = false, open = false;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const Column<T> &c = columns[i];
-        if (!inJson(c))
+        const Member &m = members[i];
+        if (!m.in)
             continue;
-        const bool starts = startsGroup(columns, i, [](const Column<T> &k) { return inJson(k); });
-        if (starts) {
+        if (m.starts) {
             if (open)
                 out += '}';
             open = skipping = false;
@@ -61,20 +90,17 @@ void putMembers(std::string &out, const std::vector<Column<T>> &columns, const T
         } else if (skipping) {
             continue;
         }
-        const Cell cell = c.value(item);
-        if (starts && c.group) {
-            putKey(out, c.group);
+        const Cell cell = columns[i].value(item);
+        if (!m.group.empty()) {
+            out += m.group;
             skipping = cell.kind == Cell::Absent;
             if (skipping) {
                 out += "null";
                 continue;
             }
-            out += '{';
             open = true;
-        } else if (!starts) {
-            out += ", ";
         }
-        putKey(out, c.key);
+        out += m.before;
         putValue(out, cell);
     }
     if (open)

@@ -1,24 +1,9 @@
 #pragma once
 // Records leaving the program: every live record of a table as CSV, and cells for the
-// clipboard, in a neutral form that other programs read without knowing our locale. Cells are
-// decoded as the grid decodes them; only their text differs:
-//
-//   Null               empty
-//   Text               as decoded, UTF-8 (BCD digits with a dot)
-//   Integer            digits: -1234
-//   Number             with a dot and the field's decimals (12.50), no digits beyond the
-//                      double's own; the shortest exact form when the field has none (-3.25);
-//                      very large or small numbers as 1e+100
-//   Currency           with a dot and its stored decimals, at least two: 1234.56, 12.3456
-//   Boolean            true / false
-//   Date               ISO 8601: 2024-03-15
-//   Time               ISO 8601: 13:45:30, with milliseconds when there are any (13:45:30.250)
-//   DateTime           ISO 8601: 2024-03-15T13:45:30
-//   Memo               the whole text (not cut to the grid's first line)
-//   Binary             its bytes in hexadecimal, lower case; a memo holding NUL bytes (a
-//                      formatted memo's layout) likewise
-//   Missing            empty; the writer reports why (a missing or damaged memo file ...)
-//   a date or time out of range: empty, reported like a missing value
+// clipboard, in the neutral form of the formatting core (tables/formatting.h), which other
+// programs read without knowing our locale. Cells are decoded as the grid decodes them; only
+// their text differs. A value that cannot be given (a missing or damaged memo file, a date or
+// time out of range) is left empty, and the writer reports why.
 #include "tables/fielddef.h"
 #include "tables/formatting.h"
 #include "tables/value.h"
