@@ -134,14 +134,35 @@ void File::fail(const char *what, const std::string &reason) const
 
 // ---------------------------------------------------------------- Replacement
 
-Replacement::Replacement(const std::string &path, Words words) : path_(path), words_(words)
+namespace {
+
+// Where a link at `path` leads in the end (a relative link read from its own folder); `path`
+// itself when it is no link.
+std::string finalTarget(const std::string &path)
+{
+    namespace fs = std::filesystem;
+    fs::path p = fsPath(path);
+    std::error_code ec;
+    int hops = 0;
+    for (; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return hops ? utf8Path(p) : path;
+}
+
+} // namespace
+
+Replacement::Replacement(const std::string &path, Words words) : path_(path), target_(finalTarget(path)), words_(words)
 {
     // A fresh name beside the target, so that the rename stays on one file system; a name that
     // is taken (by anything, a link included) is passed over, never opened.
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = path + '.';
+        std::string candidate = target_ + '.';
         for (int i = 0; i < 6; ++i)
             candidate += letters[random() % (sizeof letters - 1)];
         std::string why;

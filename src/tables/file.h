@@ -67,7 +67,8 @@ private:
 // A file written in place of another whole or not at all: a new file beside `path`, under a fresh
 // name and created exclusively (never an existing file, never through a link someone put there),
 // written, put on the disk, given the permissions of the file it replaces and renamed over it.
-// Until commit() the file at `path` stays as it was; destroyed uncommitted (a failure, a cancel),
+// A link at `path` is followed: the file it leads to is replaced, the link stays. Until
+// commit() the file at `path` stays as it was; destroyed uncommitted (a failure, a cancel),
 // the new file is removed. Every failure is told naming `path`, as "Файл «path»: WORDS: reason",
 // with the `create` words while the new file is made and the `write` words after.
 class Replacement {
@@ -93,7 +94,8 @@ private:
     // What differs between systems: the old file's permissions kept, the rename over it.
     void placeOver();
 
-    std::string path_;
+    std::string path_;   // as given, for the messages
+    std::string target_; // the file replaced: where a link at `path` leads
     std::string temp_;
     Words words_;
     File file_;

@@ -124,11 +124,11 @@ void Replacement::placeOver()
 {
     // The permissions of the file replaced (not its owner: only the superuser may give that).
     struct stat old;
-    if (::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
         ::fchmod(fdOf(file_.handle_), old.st_mode & 07777) != 0)
         fail(errnoText(errno));
     file_.close();
-    if (::rename(temp_.c_str(), path_.c_str()) != 0)
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
         fail(errnoText(errno));
 }
 

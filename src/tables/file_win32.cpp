@@ -230,7 +230,7 @@ bool File::tryLock()
 void Replacement::placeOver()
 {
     file_.close();
-    const std::wstring from = wide(temp_), to = wide(path_);
+    const std::wstring from = wide(temp_), to = wide(target_);
     // ReplaceFileW keeps the replaced file's attributes and access rights; where there is no
     // file to replace, a plain rename.
     if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))

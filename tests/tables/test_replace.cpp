@@ -156,6 +156,22 @@ TEST(Replace, ALinkAtTheNewNameIsNotFollowed)
     EXPECT_EQ(why, "файл не найден");
 }
 
+// A link at the target is kept: the file it leads to is replaced, as a save through the link would.
+TEST(Replace, ALinkAtTheTargetLeadsToTheFileReplaced)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    const std::string real = utf8(dir.path()) + "/real/отчёт.csv";
+    writeText(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink("real/отчёт.csv", dir.path() / "link.csv");
+    tables::replaceFile(utf8(dir.path()) + "/link.csv", {"new"});
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+    EXPECT_EQ(readText(real), "new");
+    EXPECT_EQ(modeOf(real), mode_t(0640));
+    EXPECT_EQ(names(dir.path() / "real"), std::vector<std::string>{"отчёт.csv"});
+}
+
 #endif
 
 } // namespace
