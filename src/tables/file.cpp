@@ -5,6 +5,7 @@
 
 #include "error.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 
@@ -223,44 +225,47 @@ bool isRegularFile(const std::string &p)
     return std::filesystem::is_regular_file(fsPath(p), ec);
 }
 
-// Folder listings by folder path: lower-case name -> name as spelt on disk. An entry is
-// believed while the folder's modification time is unchanged (creating, removing or
-// renaming an entry changes it). File systems keep that time coarsely (a clock tick, two
-// seconds on FAT), so a listing read soon after a change is not kept: a second change
-// within the same tick would leave the time as it was.
+// Listings by folder path. A listing is believed while the folder's modification time is
+// unchanged (creating, removing or renaming an entry changes it). File systems keep that time
+// coarsely (a clock tick, two seconds on FAT), so a listing read soon after a change is not
+// kept: a second change within the same tick would leave the time as it was.
 class FolderListings {
 public:
-    std::string find(const std::string &folder, const std::string &lowerName)
+    using Files = FolderFiles::Files;
+
+    std::shared_ptr<const Files> get(const std::string &folder)
     {
         namespace fs = std::filesystem;
         const std::string dirPath = folder.empty() ? "." : folder;
         const fs::path dir = fsPath(dirPath);
         std::error_code ec;
-        if (!fs::is_directory(dir, ec))
-            return {};
         const fs::file_time_type mtime = fs::last_write_time(dir, ec);
-        if (ec)
-            return {};
-        std::lock_guard lock(mutex_);
-        auto it = listings_.find(dirPath);
-        if (it == listings_.end() || it->second.mtime != mtime) {
-            if (listings_.size() >= kMaxFolders)
-                listings_.clear();
-            Listing l;
-            l.mtime = mtime;
-            for (fs::directory_iterator e(dir, ec), end; !ec && e != end; e.increment(ec)) {
+        // A folder whose time cannot be read is listed afresh each time: a kept listing could
+        // not be known to be current.
+        const bool keep = !ec && fs::file_time_type::clock::now() - mtime >= kSettle;
+        if (keep) {
+            std::lock_guard lock(mutex_);
+            auto it = listings_.find(dirPath);
+            if (it != listings_.end() && it->second.mtime == mtime)
+                return it->second.files;
+        }
+        auto files = std::make_shared<Files>();
+        // Links count as what they lead to; an entry that vanishes or cannot be looked at is left out.
+        for (fs::directory_iterator e(dir, ec), end; !ec && e != end; e.increment(ec)) {
+            std::error_code entryError;
+            if (e->is_regular_file(entryError)) {
                 std::string name = utf8Path(e->path().filename());
-                l.names.emplace(asciiLower(name), name);
-            }
-            it = listings_.insert_or_assign(dirPath, std::move(l)).first;
-            if (fs::file_time_type::clock::now() - mtime < kSettle) {
-                // Changed just now: answer from this listing, but read it again next time.
-                std::string found = lookup(it->second, folder, lowerName);
-                listings_.erase(it);
-                return found;
+                files->emplace_back(asciiLower(name), std::move(name));
             }
         }
-        return lookup(it->second, folder, lowerName);
+        std::sort(files->begin(), files->end());
+        if (keep) {
+            std::lock_guard lock(mutex_);
+            if (listings_.size() >= kMaxFolders)
+                listings_.clear();
+            listings_.insert_or_assign(dirPath, Listing{mtime, files});
+        }
+        return files;
     }
 
 private:
@@ -268,17 +273,8 @@ private:
     static constexpr std::chrono::seconds kSettle{3};
     struct Listing {
         std::filesystem::file_time_type mtime;
-        std::multimap<std::string, std::string> names;
+        std::shared_ptr<const Files> files;
     };
-
-    static std::string lookup(const Listing &l, const std::string &folder, const std::string &lowerName)
-    {
-        auto [first, last] = l.names.equal_range(lowerName);
-        for (auto n = first; n != last; ++n)
-            if (isRegularFile(folder + n->second))
-                return folder + n->second;
-        return {};
-    }
 
     std::mutex mutex_;
     std::map<std::string, Listing> listings_;
@@ -331,7 +327,20 @@ std::string findCompanion(const std::string &folder, const std::string &stem, co
             return folder + t;
     if (!listFolder)
         return {};
-    return folderListings().find(folder, asciiLower(stem + ext));
+    return FolderFiles(folder).find(stem + ext);
+}
+
+FolderFiles::FolderFiles(const std::string &folder) : folder_(folder), files_(folderListings().get(folder)) {}
+
+std::string FolderFiles::find(const std::string &name) const
+{
+    const std::string lower = asciiLower(name);
+    auto it = std::lower_bound(files_->begin(), files_->end(), std::make_pair(lower, std::string()));
+    const std::string *found = nullptr;
+    for (; it != files_->end() && it->first == lower; ++it)
+        if (!found || it->second == name)
+            found = &it->second;
+    return found ? folder_ + *found : std::string();
 }
 
 } // namespace tables

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tables {
@@ -159,11 +161,30 @@ struct PathParts {
 };
 PathParts splitPath(std::string_view path, PathStyle style = nativeFileStyle);
 
+// The regular files of a folder (links counted as what they lead to), to find a file in any
+// letter case without a system call for each. The listing is kept per folder and read again
+// only when the folder's modification time changes, so the tables of one folder list it once;
+// a folder changed in the last few seconds is listed afresh each time (file systems keep that
+// time coarsely, and a second change within its tick would not show).
+class FolderFiles {
+public:
+    using Files = std::vector<std::pair<std::string, std::string>>; // (lower-case name, name), sorted
+
+    explicit FolderFiles(const std::string &folder); // with its trailing separator, or empty
+    // The file named `name` in any letter case: the spelling as given first, else the first in
+    // byte order; the whole path (the folder and the name), or empty when there is none.
+    std::string find(const std::string &name) const;
+    const Files &all() const { return *files_; }
+
+private:
+    std::string folder_;
+    std::shared_ptr<const Files> files_;
+};
+
 // Finds a file beside `path` named `stem + ext` in any letter case (ext with its dot);
 // empty when there is none. Tries the likely spellings (as given, upper case, lower case)
 // first; only when `listFolder` is set and none exists does it look through the folder's
-// entries. The listing is kept per folder and read again only when the folder's
-// modification time changes, so opening many tables of one folder lists it once.
+// listing (FolderFiles).
 std::string findCompanion(const std::string &folder, const std::string &stem, const std::string &ext,
                           bool listFolder = true);
 
