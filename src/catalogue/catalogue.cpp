@@ -2,6 +2,7 @@
 
 #include "tables/codepage.h"
 #include "tables/error.h"
+#include "tables/formatting.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -166,24 +167,7 @@ void writeFieldRow(tables::Table &TablesData, const std::string &name, const std
 
 std::string typeLabel(int code)
 {
-    using namespace tables;
-    switch (code) {
-    case ftUnknown: return "Unknown";
-    case ftString: return "String";
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: return "Numeric";
-    case ftBoolean: return "Boolean";
-    case ftCurrency: return "Currency";
-    case ftBCD: return "BCD";
-    case ftDate: case ftTime: case ftDateTime: return "DateTime";
-    case ftBytes: case ftVarBytes: return "Bytes";
-    case ftAutoInc: return "Counter";
-    case ftBlob: return "BLOB";
-    case ftMemo: case ftFmtMemo: return "Memo";
-    case ftGraphic: return "Graphic";
-    case ftParadoxOle: case ftDBaseOle: return "OLE";
-    case ftTypedBinary: return "TypedBinary";
-    default: return "Cursor";
-    }
+    return std::string(tables::fieldTypeLabel(tables::FieldType(code)));
 }
 
 void build(tables::Table &Current, tables::Table &MainData, tables::Table &TablesData,

@@ -1,6 +1,9 @@
 #include "error.h"
 
-#include <cerrno>
+#include "tables/error.h"
+#include "tables/file.h"
+
+#include <QByteArray>
 
 namespace report {
 
@@ -11,22 +14,15 @@ void failFile(const QString &path, const QString &what)
 
 QString systemErrorText(int error)
 {
-    switch (error) {
-    case ENOENT: return QStringLiteral("файл не найден");
-    case EACCES: case EPERM: return QStringLiteral("нет доступа");
-    case ENOSPC: return QStringLiteral("нет места на диске");
-    case EIO: return QStringLiteral("ошибка ввода-вывода");
-    case EISDIR: return QStringLiteral("это папка, а не файл");
-    case EROFS: return QStringLiteral("файловая система только для чтения");
-    case ENOTDIR: return QStringLiteral("часть пути — не папка");
-    case ENAMETOOLONG: return QStringLiteral("слишком длинное имя");
-    case EBUSY: case ETXTBSY: return QStringLiteral("файл занят");
-    case EMFILE: case ENFILE: return QStringLiteral("открыто слишком много файлов");
-    case EEXIST: return QStringLiteral("файл уже существует");
-#ifdef EDQUOT
-    case EDQUOT: return QStringLiteral("превышена квота диска");
-#endif
-    default: return QStringLiteral("системная ошибка %1").arg(error);
+    return QString::fromStdString(tables::systemErrorText(error));
+}
+
+void replaceFile(const QString &path, const QByteArray &bytes)
+{
+    try {
+        tables::replaceFile(path.toStdString(), {std::string_view(bytes.constData(), size_t(bytes.size()))});
+    } catch (const tables::Error &e) {
+        throw Error(QString::fromUtf8(e.what()));
     }
 }
 

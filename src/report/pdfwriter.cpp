@@ -4,21 +4,18 @@
 #include "layout.h"
 #include "pagepainter.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-
-#include <cerrno>
 
 namespace report {
 
 void writePdf(const Layout &layout, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        failFile(path, QStringLiteral("не удаётся записать: ") + systemErrorText(errno));
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setPageLayout(layout.pageSetup().pageLayout());
         writer.setResolution(1200);
         writer.setTitle(layout.title());
@@ -31,8 +28,7 @@ void writePdf(const Layout &layout, const QString &path)
             printPages(layout, writer, 0, layout.pageCount() - 1);
         }
     }
-    if (!file.commit())
-        failFile(path, QStringLiteral("не удаётся записать: ") + systemErrorText(errno));
+    replaceFile(path, pdf.data());
 }
 
 } // namespace report

@@ -6,7 +6,6 @@
 #include "reportfile_p.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <array>
@@ -388,10 +387,7 @@ Layout decodeReport(const QByteArray &bytes, const QString &fileName)
 
 void saveReportFile(const Layout &layout, const QString &path)
 {
-    const QByteArray bytes = encodeReport(layout);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        failFile(path, QStringLiteral("не удаётся записать: ") + systemErrorText(errno));
+    replaceFile(path, encodeReport(layout));
 }
 
 Layout loadReportFile(const QString &path)

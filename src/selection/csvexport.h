@@ -1,25 +1,11 @@
 #pragma once
 // Records leaving the program: every live record of a table as CSV, and cells for the
-// clipboard, in a neutral form that other programs read without knowing our locale. Cells are
-// decoded as the grid decodes them; only their text differs:
-//
-//   Null               empty
-//   Text               as decoded, UTF-8 (BCD digits with a dot)
-//   Integer            digits: -1234
-//   Number             with a dot and the field's decimals (12.50), no digits beyond the
-//                      double's own; the shortest exact form when the field has none (-3.25);
-//                      very large or small numbers as 1e+100
-//   Currency           with a dot and its stored decimals, at least two: 1234.56, 12.3456
-//   Boolean            true / false
-//   Date               ISO 8601: 2024-03-15
-//   Time               ISO 8601: 13:45:30, with milliseconds when there are any (13:45:30.250)
-//   DateTime           ISO 8601: 2024-03-15T13:45:30
-//   Memo               the whole text (not cut to the grid's first line)
-//   Binary             its bytes in hexadecimal, lower case; a memo holding NUL bytes (a
-//                      formatted memo's layout) likewise
-//   Missing            empty; the writer reports why (a missing or damaged memo file ...)
-//   a date or time out of range: empty, reported like a missing value
+// clipboard, in the neutral form of the formatting core (tables/formatting.h), which other
+// programs read without knowing our locale. Cells are decoded as the grid decodes them; only
+// their text differs. A value that cannot be given (a missing or damaged memo file, a date or
+// time out of range) is left empty, and the writer reports why.
 #include "tables/fielddef.h"
+#include "tables/formatting.h"
 #include "tables/value.h"
 
 #include <QModelIndexList>
@@ -38,9 +24,9 @@ class RecordSource;
 
 namespace selection {
 
-// Appends the neutral text of `value` to `out` (UTF-8). False when the value could not be
-// given (Missing, a date out of range): `out` then gets nothing.
-bool appendNeutral(std::string &out, const tables::Value &value);
+// Appends the neutral text of `value` to `out` (UTF-8), as the formatting core gives it. False
+// when the value could not be given (Missing, a date out of range): `out` then gets nothing.
+using tables::appendNeutral;
 
 // Appends `text` as one CSV field (RFC 4180): quoted when it holds a comma, a quote, a CR or
 // an LF, or begins or ends with a blank; quotes inside doubled.

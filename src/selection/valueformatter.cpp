@@ -1,11 +1,11 @@
 #include "valueformatter.h"
 
+#include "tables/formatting.h"
+
 #include <algorithm>
 
 #include <QDate>
 #include <QTime>
-
-#include <cmath>
 
 namespace selection {
 
@@ -16,7 +16,7 @@ namespace {
 
 using tables::kDayMs;
 using tables::kJulianDayOfDayZero;
-constexpr int64_t kLastDay = 3652059;          // day number of 9999-12-31
+using tables::kLastDay;
 constexpr int kMemoChars = 255;
 
 // The locale's long time format without its time-zone part: a stored time has no zone, and the
@@ -72,20 +72,6 @@ QString memoLine(const QString &text)
     return line;
 }
 
-QString binaryKind(tables::FieldType type)
-{
-    switch (type) {
-    case tables::ftGraphic: return QStringLiteral("Graphic");
-    case tables::ftParadoxOle:
-    case tables::ftDBaseOle: return QStringLiteral("OLE");
-    case tables::ftBytes:
-    case tables::ftVarBytes: return QStringLiteral("Bytes");
-    case tables::ftMemo: return QStringLiteral("Memo");
-    case tables::ftFmtMemo: return QStringLiteral("FmtMemo");
-    default: return QStringLiteral("BLOB");
-    }
-}
-
 } // namespace
 
 QString bytesWord(int64_t n)
@@ -104,28 +90,30 @@ ValueFormatter::ValueFormatter(const QLocale &locale) : plain_(locale), grouped_
     timeFormat_ = timeFormatOf(locale);
 }
 
+// The neutral form of the number (the formatting core's rule: the stored decimals, but no digits
+// beyond what the number really holds, so 1.23456789012346 in a field of 18 decimals shows as
+// 1,234567890123460000, not with the double's noise), in the locale's signs and digits.
 QString ValueFormatter::number(double value, int decimals) const
 {
-    if (value == 0)
-        value = 0; // no "-0"
-    if (!std::isfinite(value))
-        return plain_.toString(value);
-    const double magnitude = std::fabs(value);
-    const bool plain = value == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
-    if (!plain)
-        return plain_.toString(value, 'g', QLocale::FloatingPointShortest);
-    QString text = plain_.toString(value, 'f', QLocale::FloatingPointShortest);
-    if (decimals < 0)
-        return text;
-    // The stored decimals, but no digits beyond what the number really holds: 1.23456789012346
-    // in a field of 18 decimals shows as 1,234567890123460000, not with the double's noise.
-    const qsizetype point = text.indexOf(plain_.decimalPoint());
-    const qsizetype have = point < 0 ? 0 : text.size() - point - plain_.decimalPoint().size();
-    if (have > decimals)
-        return plain_.toString(value, 'f', decimals);
-    if (decimals > 0 && point < 0)
-        text += plain_.decimalPoint();
-    return text + QString(decimals - have, plain_.zeroDigit().at(0));
+    std::string neutral;
+    tables::appendNumber(neutral, value, decimals);
+    const QString zero = plain_.zeroDigit();
+    QString text;
+    text.reserve(qsizetype(neutral.size()));
+    for (const char c : neutral) {
+        switch (c) {
+        case '.': text += plain_.decimalPoint(); break;
+        case '-': text += plain_.negativeSign(); break;
+        case '+': text += plain_.positiveSign(); break;
+        case 'e': text += plain_.exponential(); break;
+        default:
+            if (c >= '0' && c <= '9' && zero != u'0')
+                text += plain_.toString(c - '0');
+            else
+                text += QLatin1Char(c);
+        }
+    }
+    return text;
 }
 
 QString ValueFormatter::date(int64_t day) const
@@ -144,7 +132,9 @@ QString ValueFormatter::time(int64_t ms) const
 
 QString ValueFormatter::binary(const FieldDef &field, int64_t size) const
 {
-    return QStringLiteral("(%1, %2 %3)").arg(binaryKind(field.type), grouped_.toString(qlonglong(size)), bytesWord(size));
+    const std::string_view kind = tables::fieldTypeLabel(field.type, tables::LabelUse::Marker);
+    return QStringLiteral("(%1, %2 %3)")
+        .arg(QLatin1StringView(kind.data(), qsizetype(kind.size())), grouped_.toString(qlonglong(size)), bytesWord(size));
 }
 
 // Memo text with NUL bytes in it is not plain text (a formatted memo's layout data): its

@@ -5,6 +5,7 @@
 
 #include "error.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <random>
 
 namespace tables {
 
@@ -94,7 +97,9 @@ std::string systemErrorText(int error)
 // What the two systems' File share: ownership of the open file moves, the last owner closes it.
 File::~File() { close(); }
 
-File::File(File &&o) noexcept : handle_(o.handle_), locked_(o.locked_), path_(std::move(o.path_)), openedSize_(o.openedSize_)
+File::File(File &&o) noexcept
+    : handle_(o.handle_), locked_(o.locked_), path_(std::move(o.path_)), openedSize_(o.openedSize_),
+      reportName_(std::move(o.reportName_)), reportWhat_(o.reportWhat_)
 {
     o.handle_ = kClosed;
     o.locked_ = false;
@@ -108,10 +113,107 @@ File &File::operator=(File &&o) noexcept
         locked_ = o.locked_;
         path_ = std::move(o.path_);
         openedSize_ = o.openedSize_;
+        reportName_ = std::move(o.reportName_);
+        reportWhat_ = o.reportWhat_;
         o.handle_ = kClosed;
         o.locked_ = false;
     }
     return *this;
+}
+
+void File::reportAs(const std::string &name, const char *what)
+{
+    reportName_ = name;
+    reportWhat_ = what;
+}
+
+void File::fail(const char *what, const std::string &reason) const
+{
+    if (reportWhat_)
+        failFile(reportName_, std::string(reportWhat_) + ": " + reason);
+    failFile(path_, what ? std::string(what) + ": " + reason : reason);
+}
+
+// ---------------------------------------------------------------- Replacement
+
+namespace {
+
+// Where a link at `path` leads in the end (a relative link read from its own folder); `path`
+// itself when it is no link.
+std::string finalTarget(const std::string &path)
+{
+    namespace fs = std::filesystem;
+    fs::path p = fsPath(path);
+    std::error_code ec;
+    int hops = 0;
+    for (; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return hops ? utf8Path(p) : path;
+}
+
+} // namespace
+
+Replacement::Replacement(const std::string &path, Words words) : path_(path), target_(finalTarget(path)), words_(words)
+{
+    // A fresh name beside the target, so that the rename stays on one file system; a name that
+    // is taken (by anything, a link included) is passed over, never opened.
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = target_ + '.';
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[random() % (sizeof letters - 1)];
+        std::string why;
+        std::optional<File> file = File::createNew(candidate, why);
+        if (file) {
+            file_ = std::move(*file);
+            file_.reportAs(path_, words_.write);
+            temp_ = std::move(candidate);
+            return;
+        }
+        if (!why.empty())
+            failFile(path_, std::string(words_.create) + ": " + why);
+    }
+    failFile(path_, std::string(words_.create) + ": нет свободного имени для временного файла");
+}
+
+Replacement::~Replacement()
+{
+    if (temp_.empty())
+        return;
+    file_.close();
+    std::error_code ignored;
+    std::filesystem::remove(fsPath(temp_), ignored);
+}
+
+void Replacement::fail(const std::string &reason) const
+{
+    failFile(path_, std::string(words_.write) + ": " + reason);
+}
+
+void Replacement::write(std::string_view bytes)
+{
+    file_.writeAt(bytes.data(), bytes.size(), size_);
+    size_ += int64_t(bytes.size());
+}
+
+void Replacement::commit()
+{
+    file_.sync();
+    placeOver();
+    temp_.clear();
+}
+
+void replaceFile(const std::string &path, const std::vector<std::string_view> &pieces, Replacement::Words words)
+{
+    Replacement file(path, words);
+    for (std::string_view piece : pieces)
+        file.write(piece);
+    file.commit();
 }
 
 
@@ -123,44 +225,47 @@ bool isRegularFile(const std::string &p)
     return std::filesystem::is_regular_file(fsPath(p), ec);
 }
 
-// Folder listings by folder path: lower-case name -> name as spelt on disk. An entry is
-// believed while the folder's modification time is unchanged (creating, removing or
-// renaming an entry changes it). File systems keep that time coarsely (a clock tick, two
-// seconds on FAT), so a listing read soon after a change is not kept: a second change
-// within the same tick would leave the time as it was.
+// Listings by folder path. A listing is believed while the folder's modification time is
+// unchanged (creating, removing or renaming an entry changes it). File systems keep that time
+// coarsely (a clock tick, two seconds on FAT), so a listing read soon after a change is not
+// kept: a second change within the same tick would leave the time as it was.
 class FolderListings {
 public:
-    std::string find(const std::string &folder, const std::string &lowerName)
+    using Files = FolderFiles::Files;
+
+    std::shared_ptr<const Files> get(const std::string &folder)
     {
         namespace fs = std::filesystem;
         const std::string dirPath = folder.empty() ? "." : folder;
         const fs::path dir = fsPath(dirPath);
         std::error_code ec;
-        if (!fs::is_directory(dir, ec))
-            return {};
         const fs::file_time_type mtime = fs::last_write_time(dir, ec);
-        if (ec)
-            return {};
-        std::lock_guard lock(mutex_);
-        auto it = listings_.find(dirPath);
-        if (it == listings_.end() || it->second.mtime != mtime) {
-            if (listings_.size() >= kMaxFolders)
-                listings_.clear();
-            Listing l;
-            l.mtime = mtime;
-            for (fs::directory_iterator e(dir, ec), end; !ec && e != end; e.increment(ec)) {
+        // A folder whose time cannot be read is listed afresh each time: a kept listing could
+        // not be known to be current.
+        const bool keep = !ec && fs::file_time_type::clock::now() - mtime >= kSettle;
+        if (keep) {
+            std::lock_guard lock(mutex_);
+            auto it = listings_.find(dirPath);
+            if (it != listings_.end() && it->second.mtime == mtime)
+                return it->second.files;
+        }
+        auto files = std::make_shared<Files>();
+        // Links count as what they lead to; an entry that vanishes or cannot be looked at is left out.
+        for (fs::directory_iterator e(dir, ec), end; !ec && e != end; e.increment(ec)) {
+            std::error_code entryError;
+            if (e->is_regular_file(entryError)) {
                 std::string name = utf8Path(e->path().filename());
-                l.names.emplace(asciiLower(name), name);
-            }
-            it = listings_.insert_or_assign(dirPath, std::move(l)).first;
-            if (fs::file_time_type::clock::now() - mtime < kSettle) {
-                // Changed just now: answer from this listing, but read it again next time.
-                std::string found = lookup(it->second, folder, lowerName);
-                listings_.erase(it);
-                return found;
+                files->emplace_back(asciiLower(name), std::move(name));
             }
         }
-        return lookup(it->second, folder, lowerName);
+        std::sort(files->begin(), files->end());
+        if (keep) {
+            std::lock_guard lock(mutex_);
+            if (listings_.size() >= kMaxFolders)
+                listings_.clear();
+            listings_.insert_or_assign(dirPath, Listing{mtime, files});
+        }
+        return files;
     }
 
 private:
@@ -168,17 +273,8 @@ private:
     static constexpr std::chrono::seconds kSettle{3};
     struct Listing {
         std::filesystem::file_time_type mtime;
-        std::multimap<std::string, std::string> names;
+        std::shared_ptr<const Files> files;
     };
-
-    static std::string lookup(const Listing &l, const std::string &folder, const std::string &lowerName)
-    {
-        auto [first, last] = l.names.equal_range(lowerName);
-        for (auto n = first; n != last; ++n)
-            if (isRegularFile(folder + n->second))
-                return folder + n->second;
-        return {};
-    }
 
     std::mutex mutex_;
     std::map<std::string, Listing> listings_;
@@ -231,7 +327,20 @@ std::string findCompanion(const std::string &folder, const std::string &stem, co
             return folder + t;
     if (!listFolder)
         return {};
-    return folderListings().find(folder, asciiLower(stem + ext));
+    return FolderFiles(folder).find(stem + ext);
+}
+
+FolderFiles::FolderFiles(const std::string &folder) : folder_(folder), files_(folderListings().get(folder)) {}
+
+std::string FolderFiles::find(const std::string &name) const
+{
+    const std::string lower = asciiLower(name);
+    auto it = std::lower_bound(files_->begin(), files_->end(), std::make_pair(lower, std::string()));
+    const std::string *found = nullptr;
+    for (; it != files_->end() && it->first == lower; ++it)
+        if (!found || it->second == name)
+            found = &it->second;
+    return found ? folder_ + *found : std::string();
 }
 
 } // namespace tables

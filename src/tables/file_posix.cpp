@@ -36,6 +36,21 @@ File::File(const std::string &path, Mode mode) : path_(path)
     openedSize_ = st.st_size;
 }
 
+std::optional<File> File::createNew(const std::string &path, std::string &why)
+{
+    why.clear();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno != EEXIST)
+            why = errnoText(errno);
+        return std::nullopt;
+    }
+    File file;
+    file.handle_ = fd;
+    file.path_ = path;
+    return file;
+}
+
 void File::close()
 {
     if (handle_ != kClosed)
@@ -48,7 +63,7 @@ int64_t File::size() const
 {
     struct stat st;
     if (::fstat(fdOf(handle_), &st) != 0)
-        failFile(path_, errnoText(errno));
+        fail(nullptr, errnoText(errno));
     return st.st_size;
 }
 
@@ -57,12 +72,12 @@ size_t File::readAt(void *buffer, size_t n, int64_t offset) const
     size_t done = 0;
     while (done < n) {
         if (injectedFault(faults::Read))
-            failFile(path_, "ошибка чтения: " + errnoText(errno));
+            fail("ошибка чтения", errnoText(errno));
         ssize_t r = ::pread(fdOf(handle_), static_cast<char *>(buffer) + done, n - done, offset + int64_t(done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            failFile(path_, "ошибка чтения: " + errnoText(errno));
+            fail("ошибка чтения", errnoText(errno));
         }
         if (r == 0)
             break;
@@ -76,12 +91,12 @@ void File::writeAt(const void *buffer, size_t n, int64_t offset)
     size_t done = 0;
     while (done < n) {
         if (injectedFault(faults::Write))
-            failFile(path_, "ошибка записи: " + errnoText(errno));
+            fail("ошибка записи", errnoText(errno));
         ssize_t r = ::pwrite(fdOf(handle_), static_cast<const char *>(buffer) + done, n - done, offset + int64_t(done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            failFile(path_, "ошибка записи: " + errnoText(errno));
+            fail("ошибка записи", errnoText(errno));
         }
         done += size_t(r);
     }
@@ -90,19 +105,31 @@ void File::writeAt(const void *buffer, size_t n, int64_t offset)
 void File::truncate(int64_t length)
 {
     if (injectedFault(faults::Write) || ::ftruncate(fdOf(handle_), length) != 0)
-        failFile(path_, "ошибка записи: " + errnoText(errno));
+        fail("ошибка записи", errnoText(errno));
 }
 
 void File::sync()
 {
     if (injectedFault(faults::Sync) || ::fdatasync(fdOf(handle_)) != 0)
-        failFile(path_, "ошибка записи на диск: " + errnoText(errno));
+        fail("ошибка записи на диск", errnoText(errno));
 }
 
 bool File::tryLock()
 {
     locked_ = locked_ || ::flock(fdOf(handle_), LOCK_EX | LOCK_NB) == 0;
     return locked_;
+}
+
+void Replacement::placeOver()
+{
+    // The permissions of the file replaced (not its owner: only the superuser may give that).
+    struct stat old;
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fdOf(file_.handle_), old.st_mode & 07777) != 0)
+        fail(errnoText(errno));
+    file_.close();
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        fail(errnoText(errno));
 }
 
 // Names are bytes here: a name that is not UTF-8 (an old Cyrillic one) passes unchanged.

@@ -117,6 +117,25 @@ File::File(const std::string &path, Mode mode) : path_(path)
     openedSize_ = size.QuadPart;
 }
 
+std::optional<File> File::createNew(const std::string &path, std::string &why)
+{
+    why.clear();
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // CREATE_NEW fails on any entry of that name, a link included.
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS)
+            why = systemText(e);
+        return std::nullopt;
+    }
+    File file;
+    file.handle_ = reinterpret_cast<intptr_t>(h);
+    file.path_ = path;
+    return file;
+}
+
 void File::close()
 {
     if (handle_ != kClosed) {
@@ -137,7 +156,7 @@ int64_t File::size() const
 {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handleOf(handle_), &size))
-        failFile(path_, systemText(GetLastError()));
+        fail(nullptr, systemText(GetLastError()));
     return size.QuadPart;
 }
 
@@ -146,7 +165,7 @@ size_t File::readAt(void *buffer, size_t n, int64_t offset) const
     size_t done = 0;
     while (done < n) {
         if (injectedFault(faults::Read))
-            failFile(path_, "ошибка чтения: " + errnoText(errno));
+            fail("ошибка чтения", errnoText(errno));
         OVERLAPPED ov = at(offset + int64_t(done));
         DWORD got = 0;
         const DWORD chunk = DWORD(std::min(n - done, kMaxChunk));
@@ -154,7 +173,7 @@ size_t File::readAt(void *buffer, size_t n, int64_t offset) const
             const DWORD e = GetLastError();
             if (e == ERROR_HANDLE_EOF)
                 break;
-            failFile(path_, "ошибка чтения: " + systemText(e));
+            fail("ошибка чтения", systemText(e));
         }
         if (got == 0)
             break;
@@ -168,14 +187,14 @@ void File::writeAt(const void *buffer, size_t n, int64_t offset)
     size_t done = 0;
     while (done < n) {
         if (injectedFault(faults::Write))
-            failFile(path_, "ошибка записи: " + errnoText(errno));
+            fail("ошибка записи", errnoText(errno));
         OVERLAPPED ov = at(offset + int64_t(done));
         DWORD put = 0;
         const DWORD chunk = DWORD(std::min(n - done, kMaxChunk));
         if (!WriteFile(handleOf(handle_), static_cast<const char *>(buffer) + done, chunk, &put, &ov))
-            failFile(path_, "ошибка записи: " + systemText(GetLastError()));
+            fail("ошибка записи", systemText(GetLastError()));
         if (put == 0)
-            failFile(path_, "ошибка записи: " + errnoText(EIO));
+            fail("ошибка записи", errnoText(EIO));
         done += put;
     }
 }
@@ -183,19 +202,19 @@ void File::writeAt(const void *buffer, size_t n, int64_t offset)
 void File::truncate(int64_t length)
 {
     if (injectedFault(faults::Write))
-        failFile(path_, "ошибка записи: " + errnoText(errno));
+        fail("ошибка записи", errnoText(errno));
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = length;
     if (!SetFileInformationByHandle(handleOf(handle_), FileEndOfFileInfo, &end, sizeof end))
-        failFile(path_, "ошибка записи: " + systemText(GetLastError()));
+        fail("ошибка записи", systemText(GetLastError()));
 }
 
 void File::sync()
 {
     if (injectedFault(faults::Sync))
-        failFile(path_, "ошибка записи на диск: " + errnoText(errno));
+        fail("ошибка записи на диск", errnoText(errno));
     if (!FlushFileBuffers(handleOf(handle_)))
-        failFile(path_, "ошибка записи на диск: " + systemText(GetLastError()));
+        fail("ошибка записи на диск", systemText(GetLastError()));
 }
 
 bool File::tryLock()
@@ -206,6 +225,23 @@ bool File::tryLock()
     ov.OffsetHigh = kLockOffsetHigh;
     locked_ = LockFileEx(handleOf(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov);
     return locked_;
+}
+
+void Replacement::placeOver()
+{
+    file_.close();
+    const std::wstring from = wide(temp_), to = wide(target_);
+    // ReplaceFileW keeps the replaced file's attributes and access rights; where there is no
+    // file to replace, a plain rename.
+    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return;
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+            return;
+        e = GetLastError();
+    }
+    fail(systemText(e));
 }
 
 std::filesystem::path fsPath(const std::string &utf8) { return std::filesystem::path(wide(utf8)); }

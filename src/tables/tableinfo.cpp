@@ -103,56 +103,6 @@ std::vector<uint8_t> head(const std::string &path, size_t n, int64_t offset = 0)
     }
 }
 
-// The regular files of a folder by their lower-case names, kept per folder while its modification
-// time stays the same: the tables of one folder list it once, and looking up a table's companion
-// files in any letter case costs no system call. Each thread that describes tables keeps its own.
-struct Listing {
-    int64_t mtime = -1;
-    std::vector<std::pair<std::string, std::string>> files; // (lower-case name, name), sorted
-};
-
-const Listing &listing(const std::string &folder)
-{
-    thread_local std::map<std::string, Listing> cache;
-    const std::string dir = folder.empty() ? "." : folder;
-    std::error_code ec;
-    const FileTime changed = fs::last_write_time(fs::path(dir), ec);
-    // A folder whose time cannot be read is listed afresh each time: a kept listing could not be
-    // known to be current.
-    const int64_t mtime = ec ? -2 : int64_t(changed.time_since_epoch().count());
-    if (cache.size() > 64)
-        cache.clear();
-    Listing &l = cache[dir];
-    if (l.mtime != mtime || mtime == -2) {
-        l.mtime = mtime;
-        l.files.clear();
-        // Links count as what they lead to; an entry that vanishes or cannot be looked at is left out.
-        for (fs::directory_iterator it(fs::path(dir), ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code entryError;
-            if (it->is_regular_file(entryError)) {
-                const std::string name = it->path().filename().string();
-                l.files.emplace_back(asciiLower(name), name);
-            }
-        }
-        std::sort(l.files.begin(), l.files.end());
-    }
-    return l;
-}
-
-// The file beside a table named `stem + ext` in any letter case (the spelling as given first);
-// the whole path, or empty.
-std::string companion(const Listing &l, const std::string &folder, const std::string &stem, const std::string &ext)
-{
-    const std::string lower = asciiLower(stem + ext);
-    auto it = std::lower_bound(l.files.begin(), l.files.end(), std::make_pair(lower, std::string()));
-    std::string found;
-    for (; it != l.files.end() && it->first == lower; ++it) {
-        if (found.empty() || it->second == stem + ext)
-            found = it->second;
-    }
-    return found.empty() ? found : folder + found;
-}
-
 // Calls `each` with every code point of UTF-8 text (a byte that starts no valid sequence gives
 // U+FFFD).
 template <typename Each>
@@ -488,7 +438,7 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
     const int start = level7 ? 68 : 32, size = level7 ? 48 : 32;
     const PathParts parts = splitPath(t.path);
     const std::string folder = parts.folder, stem = parts.stem;
-    const Listing &files = listing(folder);
+    const FolderFiles files(folder);
 
     int64_t headerLength = h.size() >= 12 ? le16(h.data() + 8) : 0;
     int64_t recordLength = h.size() >= 12 ? le16(h.data() + 10) : 0;
@@ -607,14 +557,14 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
 
     // Companions.
     const bool foxFamily = foxProFamily(v);
-    const std::string cdx = companion(files, folder, stem, ".cdx");
+    const std::string cdx = files.find(stem + ".cdx");
     t.level = dbase2 ? "dBASE II" : dbaseLevel(v, !cdx.empty(), flags28 == 1, ldid, clipperWidths, binaryFields);
     const bool fox = foxFamily || t.level == "FoxPro 2";
     bool memoFields = false;
     for (const FieldInfo &f : t.fields)
         memoFields = memoFields || (!f.system && isMemoKind(f.nativeCode[0], vfp));
     const std::string memoExt = fox ? ".fpt" : ".dbt";
-    const std::string memoPath = companion(files, folder, stem, memoExt);
+    const std::string memoPath = files.find(stem + memoExt);
     int64_t memoBlock = 0, memoSize = 0;
     if (memoFields || !memoPath.empty()) {
         CompanionInfo c;
@@ -637,7 +587,7 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
         }
         t.companions.push_back(c);
     }
-    const std::string mdx = companion(files, folder, stem, ".mdx");
+    const std::string mdx = files.find(stem + ".mdx");
     if (!fox && (flags28 == 1 || !mdx.empty())) {
         CompanionInfo c;
         c.kind = "index";
@@ -680,7 +630,7 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
         }
         t.companions.push_back(c);
     }
-    const std::string cpg = companion(files, folder, stem, ".cpg");
+    const std::string cpg = files.find(stem + ".cpg");
     std::string cpgText;
     if (!cpg.empty()) {
         CompanionInfo c;
@@ -929,11 +879,11 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
 
     // Companions: primary index, BLOB file, validity, secondary indexes, view and family files.
     const PathParts parts = splitPath(t.path);
-    const Listing &files = listing(parts.folder);
+    const FolderFiles files(parts.folder);
     const bool upper = parts.extension == ".db" && fileNameOf(t.path).find(".DB") != std::string::npos;
     auto expected = [&](const std::string &ext) { return parts.stem + (upper ? asciiUpper(ext) : ext); };
     bool blobs = std::any_of(defs.begin(), defs.end(), [](const FieldDef &d) { return paradox::isBlob(uint8_t(d.nativeType)); });
-    const std::string pxPath = companion(files, parts.folder, parts.stem, ".px");
+    const std::string pxPath = files.find(parts.stem + ".px");
     if (keyed || !pxPath.empty()) {
         CompanionInfo c;
         c.kind = "primary-index";
@@ -951,7 +901,7 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
         }
         t.companions.push_back(c);
     }
-    const std::string mbPath = companion(files, parts.folder, parts.stem, ".mb");
+    const std::string mbPath = files.find(parts.stem + ".mb");
     if (blobs || !mbPath.empty()) {
         CompanionInfo c;
         c.kind = "blob";
@@ -967,8 +917,8 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
         t.companions.push_back(c);
     }
     const std::string lowerStem = asciiLower(parts.stem) + ".";
-    for (auto it = std::lower_bound(files.files.begin(), files.files.end(), std::make_pair(lowerStem, std::string()));
-         it != files.files.end() && it->first.compare(0, lowerStem.size(), lowerStem) == 0; ++it) {
+    for (auto it = std::lower_bound(files.all().begin(), files.all().end(), std::make_pair(lowerStem, std::string()));
+         it != files.all().end() && it->first.compare(0, lowerStem.size(), lowerStem) == 0; ++it) {
         const std::string &entry = it->second;
         const size_t dot = entry.find_last_of('.');
         if (dot + 1 != lowerStem.size())
