@@ -5,6 +5,7 @@
 // is in dbfreader.cpp, value decoding per family of field kinds in dbfvalue.cpp, writing in
 // dbfwriter.cpp.
 #include "file.h"
+#include "finding.h"
 #include "recordsource.h"
 
 #include <cstdint>
@@ -36,14 +37,52 @@ public:
     // Damage found on opening (a header count beyond the data), and a memo file that the
     // table needs but that is missing or unreadable.
     std::string warning() const override;
+    // The same as values.
+    std::vector<Finding> damage() const;
 
     const std::string &path() const { return file_.path(); }
     uint8_t version() const { return version_; }
+    bool isDbase2() const { return dbase2_; }
+    bool isLevel7() const { return level7_; }
+    bool isVisualFoxPro() const { return foxPro_; }
     uint8_t languageDriver() const { return ldid_; }
+    // Level 7: the language driver the header names; empty else.
+    const std::string &driverName() const { return driverName_; }
     bool productionIndexFlag() const { return mdxFlag_; }
+    // The header's table flags byte as stored (0 for dBASE II): see dbflayout::kProductionIndex.
+    uint8_t tableFlags() const { return tableFlags_; }
+    // dBASE IV PROTECT has scrambled the records (never said of Visual FoxPro tables).
+    bool encrypted() const { return encrypted_; }
     int codePage() const;
-    // The header as read on opening, field descriptors included (empty for dBASE II).
-    const std::vector<uint8_t> &headerBytes() const { return header_; }
+    // The header's own numbers: its length, a record's length, the record count it states.
+    int64_t headerLength() const { return headerLength_; }
+    int recordLength() const { return recordLength_; }
+    int64_t statedCount() const { return statedCount_; }
+    // The date of last update as the header keeps it, the year made whole (dBASE writes the
+    // year less 1900, FoxPro and many others its last two digits: no table was written before
+    // 1980). Not checked as a calendar date; all zero when the header has none (and in dBASE II).
+    struct Stamp {
+        int year = 0, month = 0, day = 0;
+    };
+    Stamp lastUpdate() const { return lastUpdate_; }
+
+    // Every field descriptor as stored, in order, the hidden system columns included (fields()
+    // presents the others); names as stored, not decoded.
+    struct Descriptor {
+        std::string name;
+        char type = 0;
+        int length = 0;          // the width byte (Clipper's long widths are fields()' business)
+        int decimals = 0;
+        uint8_t flags = 0;       // Visual FoxPro
+        int storedOffset = 0;    // Visual FoxPro: the offset the descriptor gives
+        uint32_t autoNext = 0;   // Visual FoxPro and level 7
+        int autoStep = 0;        // Visual FoxPro
+        bool system() const { return (flags & 0x01) != 0; }
+        bool autoIncrement() const { return (flags & 0x0C) == 0x0C; }
+    };
+    const std::vector<Descriptor> &descriptors() const { return descriptors_; }
+    // The descriptors end in the terminator (0x0D) inside the header.
+    bool descriptorsEnded() const { return descriptorsEnded_; }
     int fieldIndex(const std::string &name) const; // case-insensitive; -1 when absent
 
     // The stored bytes of one field of a record.
@@ -72,7 +111,6 @@ private:
     void parseDbase2(const std::vector<uint8_t> &h);
     void setCount(int64_t stated);
     void decodeNames();
-    void addWarning(const std::string &what);
     bool hasMemoFields() const;
     const uint8_t *recordPtr(int64_t record) const;
     // The stored bytes of a field, valid until the next record is asked for.
@@ -94,11 +132,16 @@ private:
     uint8_t version_ = 0;
     uint8_t ldid_ = 0;
     bool mdxFlag_ = false;
+    uint8_t tableFlags_ = 0;
+    bool encrypted_ = false;
+    int64_t statedCount_ = 0;
+    Stamp lastUpdate_;
+    std::vector<Descriptor> descriptors_;
+    bool descriptorsEnded_ = false;
     bool level7_ = false;
     bool foxPro_ = false;    // Visual FoxPro layout (binary memo pointers, _NullFlags)
     bool dbase2_ = false;
     int64_t headerLength_ = 0;
-    std::vector<uint8_t> header_;
     int recordLength_ = 0;
     int64_t count_ = 0;         // records, the buffered ones included
     int64_t flushedCount_ = 0;  // records on disk
@@ -106,7 +149,7 @@ private:
     FieldDefs fields_;
     int nullFlagsOffset_ = -1;
     int nullFlagsWidth_ = 0;
-    std::string warning_;
+    std::vector<Finding> damage_;
     std::string driverName_;
     mutable int codePage_ = -1;
 
@@ -120,7 +163,7 @@ private:
 
     mutable std::unique_ptr<MemoFile> memo_;
     mutable bool memoTried_ = false;
-    mutable std::string memoError_;
+    mutable Finding memoProblem_{Finding::DbfMemoMissing, {}};
 };
 
 } // namespace tables

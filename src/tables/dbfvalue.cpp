@@ -183,7 +183,7 @@ Value DbfFile::memoValue(const FieldDef &f, std::string_view raw, bool whole) co
     MemoFile *m = memo();
     if (!m) {
         v.kind = Value::Kind::Missing;
-        v.text = memoError_;
+        v.text = findingText(memoProblem_);
         return v;
     }
     bool text = f.nativeType == 'M' && !f.binary;

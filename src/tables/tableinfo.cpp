@@ -1,14 +1,18 @@
 #include "tableinfo.h"
 
 #include "bytes.h"
+#include "cdxindex.h"
 #include "codepage.h"
 #include "dbffile.h"
 #include "error.h"
 #include "file.h"
+#include "finding.h"
 #include "mdxindex.h"
 #include "memofile.h"
 #include "paradoxfile.h"
 #include "paradoxfile_p.h"
+#include "paradoxlayout.h"
+#include "probe.h"
 #include "recordsource.h"
 #include "transliterate.h"
 
@@ -23,7 +27,6 @@ namespace tables {
 
 namespace {
 
-using bytes::le16;
 using bytes::le32;
 
 constexpr int64_t kSampleRecords = 64;      // records whose text judges the code page
@@ -86,21 +89,14 @@ std::string isoUtc(FileTime t)
 int64_t sizeOf(const std::string &path)
 {
     std::error_code ec;
-    const uintmax_t size = fs::file_size(fs::path(path), ec);
+    const uintmax_t size = fs::file_size(fsPath(path), ec);
     return ec ? -1 : int64_t(size);
 }
 
 // Reads up to `n` bytes from the start of a file; empty when it cannot be read.
-std::vector<uint8_t> head(const std::string &path, size_t n, int64_t offset = 0)
+std::vector<uint8_t> head(const std::string &path, size_t n)
 {
-    try {
-        File f(path, File::ReadOnly);
-        std::vector<uint8_t> b(n);
-        b.resize(f.readAt(b.data(), n, offset));
-        return b;
-    } catch (const Error &) {
-        return {};
-    }
+    return Probe(path).read(n);
 }
 
 // The regular files of a folder by their lower-case names, kept per folder while its modification
@@ -116,7 +112,7 @@ const Listing &listing(const std::string &folder)
     thread_local std::map<std::string, Listing> cache;
     const std::string dir = folder.empty() ? "." : folder;
     std::error_code ec;
-    const FileTime changed = fs::last_write_time(fs::path(dir), ec);
+    const FileTime changed = fs::last_write_time(fsPath(dir), ec);
     // A folder whose time cannot be read is listed afresh each time: a kept listing could not be
     // known to be current.
     const int64_t mtime = ec ? -2 : int64_t(changed.time_since_epoch().count());
@@ -127,10 +123,10 @@ const Listing &listing(const std::string &folder)
         l.mtime = mtime;
         l.files.clear();
         // Links count as what they lead to; an entry that vanishes or cannot be looked at is left out.
-        for (fs::directory_iterator it(fs::path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::directory_iterator it(fsPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code entryError;
             if (it->is_regular_file(entryError)) {
-                const std::string name = it->path().filename().string();
+                const std::string name = utf8Path(it->path().filename());
                 l.files.emplace_back(asciiLower(name), name);
             }
         }
@@ -212,90 +208,31 @@ int64_t highestValue(const RecordSource &source, int field)
     return high;
 }
 
-std::string fromTableStart(const std::string &warning)
+void addFinding(TableInfo &t, const Finding &finding)
 {
-    // Readers say "Файл «PATH»: what; what"; the findings are the parts after the file.
-    const std::string lead = "»: ";
-    const size_t at = warning.find(lead);
-    return at == std::string::npos ? warning : warning.substr(at + lead.size());
-}
-
-std::vector<std::string> splitParts(const std::string &text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find("; ", start);
-        std::string p = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!p.empty())
-            parts.push_back(p);
-        if (end == std::string::npos)
-            break;
-        start = end + 2;
-    }
-    return parts;
-}
-
-std::string capitalised(std::string s)
-{
-    // The first letter upper case, a full stop at the end (ASCII and Cyrillic lower letters).
-    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z')
-        s[0] = char(s[0] - 'a' + 'A');
-    else if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xD0 && static_cast<unsigned char>(s[1]) >= 0xB0 &&
-             static_cast<unsigned char>(s[1]) <= 0xBF)
-        s[1] = char(static_cast<unsigned char>(s[1]) - 0x20);
-    else if (s.size() >= 2 && static_cast<unsigned char>(s[0]) == 0xD1 && static_cast<unsigned char>(s[1]) >= 0x80 &&
-             static_cast<unsigned char>(s[1]) <= 0x8F) {
-        s[0] = char(0xD0);
-        s[1] = char(static_cast<unsigned char>(s[1]) + 0x20);
-    }
-    if (!s.empty() && s.back() != '.')
-        s += '.';
-    return s;
-}
-
-void addFinding(TableInfo &t, const std::string &text)
-{
-    const std::string f = capitalised(text);
+    const std::string f = findingSentence(finding);
     if (std::find(t.findings.begin(), t.findings.end(), f) == t.findings.end())
         t.findings.push_back(f);
 }
 
-// The file's size and time, and its first bytes (where nearly every header fits): one opening.
-constexpr size_t kFirstBytes = 4096;
-
-std::vector<uint8_t> fileFacts(TableInfo &t, bool wantBytes)
+// What a reader's exception says is wrong, without the file's name.
+Finding saidBy(const std::exception &e)
 {
-    std::vector<uint8_t> first;
-    const fs::path path(t.path);
+    const auto *error = dynamic_cast<const Error *>(&e);
+    return {Finding::Said, {error ? error->detail() : std::string(e.what())}};
+}
+
+// The file's size and modification time.
+void fileFacts(TableInfo &t)
+{
+    const fs::path path = fsPath(t.path);
     std::error_code ec;
-    if (wantBytes) {
-        try {
-            File f(t.path, File::ReadOnly);
-            t.fileSize = f.sizeWhenOpened();
-            first.resize(size_t(std::min<int64_t>(f.sizeWhenOpened(), int64_t(kFirstBytes))));
-            first.resize(f.readAt(first.data(), first.size(), 0));
-        } catch (const Error &) {
-            first.clear(); // not a regular file, or unreadable: its size and time are still told
-        }
-    }
-    if (!t.fileSize) {
-        const uintmax_t size = fs::file_size(path, ec);
-        if (!ec)
-            t.fileSize = int64_t(size);
-    }
+    const uintmax_t size = fs::file_size(path, ec);
+    if (!ec)
+        t.fileSize = int64_t(size);
     const FileTime changed = fs::last_write_time(path, ec);
     if (!ec)
         t.fileTime = isoUtc(changed);
-    return first;
-}
-
-// The first `n` bytes of the table: from those read already when they are enough.
-std::vector<uint8_t> tableHead(const TableInfo &t, const std::vector<uint8_t> &first, size_t n)
-{
-    if (n <= first.size())
-        return std::vector<uint8_t>(first.begin(), first.begin() + std::ptrdiff_t(n));
-    return head(t.path, n);
 }
 
 // ---------------------------------------------------------------- dBASE family
@@ -330,230 +267,52 @@ std::string dbaseLevel(uint8_t v, bool hasCdx, bool mdx, uint8_t ldid, bool clip
     }
 }
 
-struct RawDescriptor {
-    std::string name;
-    char type = 0;
-    int length = 0;
-    int decimals = 0;
-    uint8_t flags = 0;
-    int offset = 0;          // VFP: stored offset
-    uint32_t autoNext = 0;
-    int autoStep = 0;
-};
-
-void mdxTags(TableInfo &t, const std::string &path, CompanionInfo &c)
+// An index file's tags as its reader read them; what stopped the reader makes it damaged.
+void addTags(TableInfo &t, CompanionInfo &c, const IndexTagList &list)
 {
-    const int64_t size = sizeOf(path);
-    std::vector<uint8_t> h = head(path, 2048);
-    if (h.size() < 2048) {
+    for (const IndexTag &tag : list.tags)
+        t.indexTags.push_back({c.file, tag.name, tag.expression, tag.descending, tag.unique, tag.filter});
+    if (list.damage) {
         c.state = CompanionInfo::Damaged;
-        c.note = "файл индекса короче заголовка";
-        return;
-    }
-    const int tags = le16(h.data() + 28);
-    if (tags > 47) {
-        c.state = CompanionInfo::Damaged;
-        c.note = "в заголовке индекса неверное число тегов (" + std::to_string(tags) + ")";
-        return;
-    }
-    for (int i = 0; i < tags; ++i) {
-        const uint8_t *e = h.data() + 544 + 32 * i;
-        const uint32_t page = le32(e);
-        IndexTagInfo tag;
-        tag.file = c.file;
-        tag.name = std::string(reinterpret_cast<const char *>(e + 4), 11).c_str();
-        const int64_t at = int64_t(page) * 512;
-        std::vector<uint8_t> th = page >= 4 && at + 1024 <= size ? head(path, 1024, at) : std::vector<uint8_t>();
-        if (th.size() < 1024) {
-            c.state = CompanionInfo::Damaged;
-            c.note = "заголовок тега " + tag.name + " за концом файла";
-            t.indexTags.push_back(tag);
-            continue;
-        }
-        tag.descending = (th[8] & 0x08) != 0;
-        tag.unique = (th[8] & 0x40) != 0 || th[23] != 0;
-        tag.expression = std::string(reinterpret_cast<const char *>(th.data() + 24), 221).c_str();
-        if (th[245] == 1)
-            tag.filter = std::string(reinterpret_cast<const char *>(th.data() + 762), 1024 - 762).c_str();
-        t.indexTags.push_back(tag);
+        c.note = findingText(*list.damage);
     }
 }
 
-// FoxPro compound index (.cdx): a directory at offset 0 (a compact index whose keys are the tag
-// names and whose record numbers are the offsets of the tags' headers); each tag header holds
-// the options, the order and the key and FOR texts. Node pointers are byte offsets.
-void cdxTags(TableInfo &t, const std::string &path, CompanionInfo &c)
-{
-    const int64_t size = sizeOf(path);
-    std::vector<uint8_t> dir = head(path, 1024);
-    auto damaged = [&](const std::string &what) {
-        c.state = CompanionInfo::Damaged;
-        c.note = what;
-    };
-    if (dir.size() < 1024)
-        return damaged("файл индекса короче заголовка");
-    const int keyLen = le16(dir.data() + 12);
-    if (keyLen < 1 || keyLen > 240)
-        return damaged("в заголовке индекса неверная длина ключа");
-    // Down the leftmost branch to the first leaf, then along the leaves to the right.
-    uint32_t node = le32(dir.data());
-    std::vector<uint8_t> n;
-    for (int depth = 0;; ++depth) {
-        if (depth > 16 || int64_t(node) + 512 > size)
-            return damaged("узел каталога тегов за концом файла");
-        n = head(path, 512, node);
-        if (n.size() < 512)
-            return damaged("узел каталога тегов за концом файла");
-        if (le16(n.data()) & 0x02)
-            break;
-        if (le16(n.data() + 2) == 0)
-            return;
-        node = bytes::be32(n.data() + 12 + keyLen + 4);
-    }
-    for (int leaves = 0; leaves < 256; ++leaves) {
-        const int keys = le16(n.data() + 2);
-        const uint32_t recMask = le32(n.data() + 14);
-        const int recBits = n[20], dupBits = n[21], trailBits = n[22], bytesPer = n[23];
-        // An item holds a record number (a 32-bit mask says which bits), then the duplicate and
-        // the trailing counts (no more than a key's 240 bytes), all in its own bytes. Counts past
-        // that are damage, and no shift is made by them.
-        if (bytesPer < 1 || bytesPer > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
-            recBits + dupBits + trailBits > 8 * bytesPer)
-            return damaged("узел каталога тегов повреждён");
-        const auto bitsAt = [](uint64_t item, int from, int count) {
-            return int((item >> from) & ((uint64_t(1) << count) - 1));
-        };
-        int keyEnd = 512;
-        std::string previous;
-        for (int k = 0; k < keys; ++k) {
-            if (24 + (k + 1) * bytesPer > keyEnd)
-                return damaged("узел каталога тегов повреждён");
-            uint64_t item = 0;
-            for (int b = 0; b < bytesPer; ++b)
-                item |= uint64_t(n[size_t(24 + k * bytesPer + b)]) << (8 * b);
-            const uint32_t headerAt = uint32_t(item) & recMask;
-            const int dup = bitsAt(item, recBits, dupBits);
-            const int trail = bitsAt(item, recBits + dupBits, trailBits);
-            const int stored = keyLen - dup - trail;
-            if (stored < 0 || dup > int(previous.size()) || keyEnd - stored < 24 + keys * bytesPer)
-                return damaged("узел каталога тегов повреждён");
-            keyEnd -= stored;
-            std::string name = previous.substr(0, size_t(dup)) +
-                               std::string(reinterpret_cast<const char *>(n.data() + keyEnd), size_t(stored));
-            previous = name;
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
-                name.pop_back();
-            IndexTagInfo tag;
-            tag.file = c.file;
-            tag.name = name;
-            std::vector<uint8_t> th = int64_t(headerAt) + 1024 <= size ? head(path, 1024, headerAt) : std::vector<uint8_t>();
-            if (th.size() < 1024) {
-                damaged("заголовок тега " + name + " за концом файла");
-            } else {
-                const uint8_t options = th[14];
-                tag.unique = (options & 0x01) != 0;
-                tag.descending = le16(th.data() + 502) != 0;
-                const int forLen = le16(th.data() + 506);
-                const int exprLen = le16(th.data() + 510);
-                if (exprLen > 0 && exprLen <= 512)
-                    tag.expression = std::string(reinterpret_cast<const char *>(th.data() + 512), size_t(exprLen)).c_str();
-                if ((options & 0x08) && forLen > 0 && exprLen + forLen <= 512)
-                    tag.filter = std::string(reinterpret_cast<const char *>(th.data() + 512 + exprLen), size_t(forLen)).c_str();
-            }
-            t.indexTags.push_back(tag);
-        }
-        const uint32_t right = le32(n.data() + 8);
-        if (right == 0xFFFFFFFFu)
-            return;
-        if (int64_t(right) + 512 > size)
-            return damaged("узел каталога тегов за концом файла");
-        n = head(path, 512, right);
-        if (n.size() < 512 || !(le16(n.data()) & 0x02))
-            return damaged("узел каталога тегов повреждён");
-    }
-}
-
-void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vector<uint8_t> &first)
+void describeDbase(TableInfo &t, const DbfFile &dbf, int forced)
 {
     t.format = "dBASE";
     const uint8_t v = dbf.version();
     t.versionByte = v;
     const int64_t fileSize = t.fileSize.value_or(0);
-    // The header the reader read; dBASE II's from the file.
-    const std::vector<uint8_t> dbase2Header =
-        dbf.headerBytes().empty() ? tableHead(t, first, size_t(std::min<int64_t>(fileSize, 521))) : std::vector<uint8_t>();
-    const std::vector<uint8_t> &h = dbf.headerBytes().empty() ? dbase2Header : dbf.headerBytes();
-    const bool vfp = visualFoxPro(v);
-    const bool level7 = (v & 7) == 4;
-    const int start = level7 ? 68 : 32, size = level7 ? 48 : 32;
+    const bool vfp = dbf.isVisualFoxPro();
+    const bool level7 = dbf.isLevel7();
+    const bool dbase2 = dbf.isDbase2();
     const PathParts parts = splitPath(t.path);
     const std::string folder = parts.folder, stem = parts.stem;
     const Listing &files = listing(folder);
 
-    int64_t headerLength = h.size() >= 12 ? le16(h.data() + 8) : 0;
-    int64_t recordLength = h.size() >= 12 ? le16(h.data() + 10) : 0;
-    int64_t stated = h.size() >= 8 ? le32(h.data() + 4) : 0;
-    const bool dbase2 = v == 0x02 && (headerLength < start + 1 || headerLength > fileSize || recordLength < 1);
-    std::vector<RawDescriptor> raw;
-    bool terminated = false;
-    if (dbase2) {
-        stated = h.size() >= 3 ? le16(h.data() + 1) : 0;
-        recordLength = h.size() >= 8 ? le16(h.data() + 6) : 0;
-        headerLength = 521;
-        t.level = "dBASE II";
-        for (int pos = 8; pos + 16 <= int(std::min<size_t>(h.size(), 520)) && h[size_t(pos)] != 0x0D; pos += 16) {
-            RawDescriptor d;
-            d.type = char(h[size_t(pos) + 11]);
-            raw.push_back(d);
-        }
-        terminated = true;
-    } else {
-        for (int pos = start; pos + 1 <= headerLength && size_t(pos) < h.size(); pos += size) {
-            const uint8_t *d = h.data() + pos;
-            if (d[0] == 0x0D) {
-                terminated = true;
-                break;
-            }
-            if (pos + size > headerLength || size_t(pos + size) > h.size())
-                break;
-            RawDescriptor r;
-            r.type = char(level7 ? d[32] : d[11]);
-            r.length = level7 ? d[33] : d[16];
-            r.decimals = level7 ? d[34] : d[17];
-            if (vfp) {
-                r.flags = d[18];
-                r.offset = int(le32(d + 12));
-                r.autoNext = le32(d + 19);
-                r.autoStep = d[23];
-            } else if (level7) {
-                r.autoNext = le32(d + 42);
-            }
-            raw.push_back(r);
-        }
-    }
+    const int64_t headerLength = dbf.headerLength();
+    const int64_t recordLength = dbf.recordLength();
+    const int64_t stated = dbf.statedCount();
+    const std::vector<DbfFile::Descriptor> &raw = dbf.descriptors();
+    t.level = dbase2 ? "dBASE II" : "";
     t.headerRecords = stated;
     t.headerLength = headerLength;
     t.recordLength = recordLength;
     t.fileRecords = dbf.recordCount();
-    if (!dbase2 && h.size() >= 32) {
-        const int y = h[1], m = h[2], d = h[3];
-        if (y || m || d) {
-            // dBASE writes the year less 1900, FoxPro and many others the year's last two digits:
-            // no table was written before 1980.
-            const int year = y < 80 ? 2000 + y : 1900 + y;
-            if (m >= 1 && m <= 12 && d >= 1 && d <= 31) {
-                char b[16];
-                std::snprintf(b, sizeof b, "%04d-%02d-%02d", year, m, d);
-                t.lastUpdate = b;
-            } else {
-                addFinding(t, "в заголовке неверная дата последнего изменения (" + std::to_string(d) + "." +
-                                  std::to_string(m) + "." + std::to_string(year) + ")");
-            }
+    if (const DbfFile::Stamp date = dbf.lastUpdate(); date.year) {
+        if (date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31) {
+            char b[16];
+            std::snprintf(b, sizeof b, "%04d-%02d-%02d", date.year, date.month, date.day);
+            t.lastUpdate = b;
+        } else {
+            addFinding(t, {Finding::BadUpdateDate,
+                           {std::to_string(date.day), std::to_string(date.month), std::to_string(date.year)}});
         }
-        t.encrypted = !vfp && h[15] == 1;
     }
-    const uint8_t flags28 = h.size() >= 32 && !dbase2 ? h[28] : 0;
-    const uint8_t ldid = h.size() >= 32 && !dbase2 ? h[29] : 0;
+    t.encrypted = dbf.encrypted();
+    const uint8_t flags28 = dbf.tableFlags();
+    const uint8_t ldid = dbf.languageDriver();
 
     // Fields: the reader's decoded names and widths, in descriptor order; VFP system columns
     // (which the reader does not present) from their descriptors.
@@ -562,16 +321,16 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
     size_t next = 0;
     bool clipperWidths = false, binaryFields = false;
     for (size_t i = 0; i < raw.size(); ++i) {
-        const RawDescriptor &r = raw[i];
+        const DbfFile::Descriptor &r = raw[i];
         FieldInfo f;
         f.number = int(i) + 1;
-        if (vfp && (r.flags & 0x01)) {
+        if (vfp && r.system()) {
             f.system = true;
-            f.name = std::string(reinterpret_cast<const char *>(h.data() + start + size * int(i)), 11).c_str();
+            f.name = r.name;
             f.nativeCode = std::string(1, r.type);
             f.nativeName = dbaseTypeName(r.type, vfp);
             f.width = r.length;
-            f.offset = r.offset;
+            f.offset = r.storedOffset;
             f.binary = true;
             t.fields.push_back(std::move(f));
             continue;
@@ -592,7 +351,7 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
             clipperWidths = true;
         if (!vfp && (d.nativeType == 'B' || d.nativeType == 'G'))
             binaryFields = true;
-        if (vfp && (r.flags & 0x0C) == 0x0C) {
+        if (vfp && r.autoIncrement()) {
             f.autoIncrement = true;
             f.autoNext = int64_t(r.autoNext);
             f.autoStep = int64_t(r.autoStep);
@@ -623,7 +382,7 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
                                   : fileNameOf(memoPath);
         if (memoPath.empty()) {
             c.state = CompanionInfo::Missing;
-            addFinding(t, "нет файла примечаний «" + c.file + "», значения полей примечаний недоступны");
+            addFinding(t, {Finding::MemoFileMissing, {c.file}});
         } else {
             try {
                 MemoFile m(memoPath, fox ? MemoFile::Fpt : v == 0x83 ? MemoFile::DbtIII : MemoFile::DbtIV);
@@ -631,8 +390,8 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
                 memoSize = sizeOf(memoPath);
             } catch (const Error &e) {
                 c.state = CompanionInfo::Damaged;
-                c.note = fromTableStart(e.what());
-                addFinding(t, "файл примечаний «" + c.file + "» повреждён: " + c.note);
+                c.note = e.detail();
+                addFinding(t, {Finding::MemoFileDamaged, {c.file, c.note}});
             }
         }
         t.companions.push_back(c);
@@ -644,9 +403,9 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
         c.file = mdx.empty() ? stem + ".MDX" : fileNameOf(mdx);
         if (mdx.empty()) {
             c.state = CompanionInfo::Missing;
-            addFinding(t, "в заголовке отмечен производственный индекс, но файла «" + c.file + "» нет");
+            addFinding(t, {Finding::MdxMissing, {c.file}});
         } else {
-            mdxTags(t, mdx, c);
+            addTags(t, c, MdxIndex::readTags(mdx));
             if (c.state == CompanionInfo::Found && sizeOf(mdx) <= kMdxWholeLimit) {
                 try {
                     MdxIndex index(mdx, false);
@@ -658,11 +417,11 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
                     }
                 } catch (const Error &e) {
                     c.state = CompanionInfo::Damaged;
-                    c.note = fromTableStart(e.what());
+                    c.note = e.detail();
                 }
             }
             if (c.state == CompanionInfo::Damaged)
-                addFinding(t, "индекс «" + c.file + "» повреждён: " + c.note);
+                addFinding(t, {Finding::IndexDamaged, {c.file, c.note}});
         }
         t.companions.push_back(c);
     }
@@ -672,11 +431,11 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
         c.file = cdx.empty() ? stem + ".CDX" : fileNameOf(cdx);
         if (cdx.empty()) {
             c.state = CompanionInfo::Missing;
-            addFinding(t, "в заголовке отмечен структурный индекс, но файла «" + c.file + "» нет");
+            addFinding(t, {Finding::CdxMissing, {c.file}});
         } else {
-            cdxTags(t, cdx, c);
+            addTags(t, c, CdxIndex::readTags(cdx));
             if (c.state == CompanionInfo::Damaged)
-                addFinding(t, "индекс «" + c.file + "» повреждён: " + c.note);
+                addFinding(t, {Finding::IndexDamaged, {c.file, c.note}});
         }
         t.companions.push_back(c);
     }
@@ -692,7 +451,7 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
             cpgText.pop_back();
         if (codepage::fromCpgText(cpgText) == 0) {
             c.state = CompanionInfo::Damaged;
-            c.note = "кодовая страница «" + cpgText + "» не распознана";
+            c.note = findingText({Finding::CpgUnknown, {cpgText}});
         }
         t.companions.push_back(c);
     }
@@ -714,7 +473,7 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
     }
     const bool ascii = std::all_of(sample.begin(), sample.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
                        std::all_of(rawSample.begin(), rawSample.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const std::string driverName = level7 && h.size() >= 64 ? std::string(reinterpret_cast<const char *>(h.data() + 32), 32).c_str() : "";
+    const std::string driverName = dbf.driverName();
     if (!ascii || forced > 0) {
         cp.codePage = dbf.codePage();
     } else {
@@ -748,30 +507,27 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
     t.codePageKnown = true;
 
     if (t.fields.empty())
-        addFinding(t, "в таблице нет ни одного поля");
+        addFinding(t, {Finding::NoFields, {}});
     // Health of the record area.
     if (!dbase2) {
-        if (!terminated)
-            addFinding(t, "в заголовке нет признака конца описаний полей (0Dh)");
+        if (!dbf.descriptorsEnded())
+            addFinding(t, {Finding::NoFieldsEnd, {}});
         int64_t used = 1;
         for (const FieldInfo &f : t.fields)
             used += f.width;
         if (used < recordLength)
-            addFinding(t, "длина записи " + std::to_string(recordLength) + " байт больше суммы длин полей (" +
-                              std::to_string(used) + " байт с признаком удаления)");
+            addFinding(t, {Finding::RecordLongerThanFields, {std::to_string(recordLength), std::to_string(used)}});
     }
     if (recordLength > 0 && !dbase2) {
         const int64_t fitting = std::max<int64_t>(0, (fileSize - headerLength) / recordLength);
         if (stated > fitting)
-            addFinding(t, "в заголовке указано записей: " + std::to_string(stated) + ", а в файле помещается только " +
-                              std::to_string(fitting) + " (файл обрезан или повреждён)");
+            addFinding(t, {Finding::CountBeyondFile, {std::to_string(stated), std::to_string(fitting)}});
         const int64_t after = fileSize - headerLength - stated * recordLength;
         // One byte after the records is the end-of-file mark, even where records are of one byte.
         if (stated <= fitting && after >= recordLength && after > 1)
-            addFinding(t, "после последней записи по заголовку в файле ещё " + std::to_string(after) +
-                              " байт (заголовок насчитывает записей меньше, чем есть)");
+            addFinding(t, {Finding::BytesAfterRecords, {std::to_string(after)}});
         if (stated <= fitting && after == 0 && !dbase2)
-            addFinding(t, "нет признака конца файла (1Ah) после последней записи");
+            addFinding(t, {Finding::NoEndOfFile, {}});
     }
     int64_t deleted = 0;
     constexpr uint64_t kFarBlock = uint64_t(1) << 40;
@@ -813,11 +569,10 @@ void describeDbase(TableInfo &t, const DbfFile &dbf, int forced, const std::vect
         }
         t.deletedRecords = deleted;
     } catch (const Error &e) {
-        addFinding(t, fromTableStart(e.what()));
+        addFinding(t, saidBy(e));
     }
     if (badMemo > 0)
-        addFinding(t, "ссылок на примечания за концом файла примечаний: " + std::to_string(badMemo) +
-                          " (первая в записи " + std::to_string(firstBadMemo) + ")");
+        addFinding(t, {Finding::MemoPointersPastEnd, {std::to_string(badMemo), std::to_string(firstBadMemo)}});
 }
 
 // ---------------------------------------------------------------- Paradox
@@ -837,27 +592,23 @@ std::string paradoxLevel(int versionId)
 
 bool hexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std::vector<uint8_t> &first)
+void describeParadox(TableInfo &t, const ParadoxFile &px, int forced)
 {
     t.format = "Paradox";
     const int64_t fileSize = t.fileSize.value_or(0);
-    std::vector<uint8_t> h = tableHead(t, first, 0x78);
-    if (h.size() < 0x58)
-        return;
-    const int headerSize = le16(h.data() + 2);
-    h = tableHead(t, first, size_t(std::min<int64_t>(headerSize, fileSize)));
-    const int versionId = h[0x39];
+    const int headerSize = px.headerSize();
+    const int versionId = px.versionByte();
     t.versionByte = versionId;
     t.level = paradoxLevel(versionId);
     t.headerLength = headerSize;
-    t.recordLength = le16(h.data());
+    t.recordLength = px.recordSize();
     t.blockSize = int64_t(px.blockSize());
-    t.headerRecords = int64_t(le32(h.data() + 6));
+    t.headerRecords = px.headerRecords();
     t.fileRecords = px.recordCount();
     t.encrypted = px.encrypted();
-    const bool keyed = h[4] == 0;
-    const int keyFields = keyed ? std::max<int>(0, int16_t(le16(h.data() + 0x23))) : 0;
-    const uint32_t autoInc = le32(h.data() + 0x49);
+    const bool keyed = px.keyed();
+    const int keyFields = px.keyFieldCount();
+    const uint32_t autoInc = px.lastAutoIncrement();
 
     const FieldDefs &defs = px.fields();
     for (size_t i = 0; i < defs.size(); ++i) {
@@ -889,7 +640,7 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
     // Code page.
     CodePageVerdict &cp = t.codePage;
     cp.codePage = px.codePage();
-    const int stated = versionId >= 5 && h.size() >= 0x6C ? le16(h.data() + 0x6A) : 0;
+    const int stated = px.headerCodePage();
     std::string sample, rawSample;
     for (const FieldDef &d : defs)
         sample += d.name + ' ';
@@ -920,12 +671,11 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
     t.codePageKnown = true;
 
     // Findings the reader made while walking the blocks (the password note is a fact, not damage).
-    for (const std::string &p : splitParts(fromTableStart(px.warning())))
-        if (p.find("паролем") == std::string::npos && p.find("нет файла MB") == std::string::npos)
-            addFinding(t, p);
+    for (const Finding &f : px.damage())
+        if (f.kind != Finding::PxPasswordLocked && f.kind != Finding::PxMbMissing)
+            addFinding(t, f);
     if (px.blockSize() > 0 && (fileSize - headerSize) % px.blockSize() != 0)
-        addFinding(t, "размер файла не кратен размеру блока (" + std::to_string(px.blockSize()) +
-                          " байт): последний блок неполон");
+        addFinding(t, {Finding::PartialLastBlock, {std::to_string(px.blockSize())}});
 
     // Companions: primary index, BLOB file, validity, secondary indexes, view and family files.
     const PathParts parts = splitPath(t.path);
@@ -940,13 +690,12 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
         c.file = pxPath.empty() ? expected(".px") : fileNameOf(pxPath);
         if (pxPath.empty()) {
             c.state = CompanionInfo::Missing;
-            addFinding(t, "таблица ключевая, но файла первичного индекса «" + c.file + "» нет");
+            addFinding(t, {Finding::PrimaryIndexMissing, {c.file}});
         } else {
-            std::vector<uint8_t> b = head(pxPath, 0x58);
-            if (b.size() < 0x58 || b[4] != 1) {
+            if (paradox::readIndexHeader(pxPath).fileType != paradox::layout::kPrimaryIndex) {
                 c.state = CompanionInfo::Damaged;
-                c.note = "это не первичный индекс Paradox";
-                addFinding(t, "первичный индекс «" + c.file + "» повреждён");
+                c.note = findingText({Finding::NotPrimaryIndex, {}});
+                addFinding(t, {Finding::PrimaryIndexDamaged, {c.file}});
             }
         }
         t.companions.push_back(c);
@@ -958,11 +707,11 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
         c.file = mbPath.empty() ? expected(".mb") : fileNameOf(mbPath);
         if (mbPath.empty()) {
             c.state = CompanionInfo::Missing;
-            addFinding(t, "нет файла MB «" + c.file + "», длинные значения полей BLOB недоступны");
+            addFinding(t, {Finding::MbMissing, {c.file}});
         } else if (sizeOf(mbPath) < 4096) {
             c.state = CompanionInfo::Damaged;
-            c.note = "файл MB короче своего заголовка (4096 байт)";
-            addFinding(t, "файл MB «" + c.file + "» повреждён");
+            c.note = findingText({Finding::MbShorterThanHeader, {}});
+            addFinding(t, {Finding::MbDamaged, {c.file}});
         }
         t.companions.push_back(c);
     }
@@ -988,16 +737,18 @@ void describeParadox(TableInfo &t, const ParadoxFile &px, int forced, const std:
         else
             continue;
         if (c.kind == "secondary-index") {
-            std::vector<uint8_t> b = head(parts.folder + entry, 0x58);
-            const int type = b.size() >= 0x58 ? b[4] : -1;
+            const paradox::IndexHeader b = paradox::readIndexHeader(parts.folder + entry);
             const bool xFile = ext[0] == 'x';
-            const bool fits = xFile ? (type == 3 || type == 5 || type == 6 || type == 8) : (type == 4 || type == 7);
+            const auto oneOf = [&b](const auto &types) {
+                return std::find(std::begin(types), std::end(types), b.fileType) != std::end(types);
+            };
+            const bool fits = xFile ? oneOf(paradox::layout::kSecondaryX) : oneOf(paradox::layout::kSecondaryY);
             if (!fits) {
                 c.state = CompanionInfo::Damaged;
-                c.note = "это не вторичный индекс Paradox";
-                addFinding(t, "вторичный индекс «" + entry + "» повреждён");
+                c.note = findingText({Finding::NotSecondaryIndex, {}});
+                addFinding(t, {Finding::SecondaryIndexDamaged, {entry}});
             } else if (xFile && ext[1] != 'g') {
-                const int field = b[0x15];
+                const int field = b.field;
                 IndexTagInfo tag;
                 tag.file = entry;
                 tag.name = entry.substr(dot + 1);
@@ -1092,16 +843,15 @@ TableInfo describeTable(const std::string &path, const RecordSource &source, int
     t.path = path;
     t.folder = folderOf(path);
     t.name = fileNameOf(path);
-    const auto *dbase = dynamic_cast<const DbfFile *>(&source);
-    const std::vector<uint8_t> first = fileFacts(t, !dbase || dbase->headerBytes().empty());
+    fileFacts(t);
     try {
         if (const auto *dbf = dynamic_cast<const DbfFile *>(&source))
-            describeDbase(t, *dbf, codePage, first);
+            describeDbase(t, *dbf, codePage);
         else if (const auto *px = dynamic_cast<const ParadoxFile *>(&source))
-            describeParadox(t, *px, codePage, first);
+            describeParadox(t, *px, codePage);
     } catch (const std::exception &e) {
         // What was learnt stays; the rest is said once.
-        addFinding(t, fromTableStart(e.what()));
+        addFinding(t, saidBy(e));
     }
     return t;
 }
@@ -1116,7 +866,7 @@ TableInfo describeTable(const std::string &path, int codePage)
         t.path = path;
         t.folder = folderOf(path);
         t.name = fileNameOf(path);
-        fileFacts(t, false);
+        fileFacts(t);
         t.error = e.what();
         return t;
     }
