@@ -4,6 +4,7 @@
 // on disk is described in dbflayout.h. Reading (header and field list, record cache, code page)
 // is in dbfreader.cpp, value decoding per family of field kinds in dbfvalue.cpp, writing in
 // dbfwriter.cpp.
+#include "codepageverdict.h"
 #include "file.h"
 #include "finding.h"
 #include "recordsource.h"
@@ -53,7 +54,12 @@ public:
     uint8_t tableFlags() const { return tableFlags_; }
     // dBASE IV PROTECT has scrambled the records (never said of Visual FoxPro tables).
     bool encrypted() const { return encrypted_; }
+    // The code page the text is read in: the user's, the header's mark (level 7's driver name,
+    // else the language driver), a .cpg file beside the table, the text itself, else the locale.
     int codePage() const;
+    // The same decision with its evidence, for describing the table (dbfcodepage.cpp): `forced`
+    // is the user's choice (0 none), `cpgText` the text of a .cpg file beside the table.
+    CodePageVerdict codePageVerdict(int forced, const std::string &cpgText) const;
     // The header's own numbers: its length, a record's length, the record count it states.
     int64_t headerLength() const { return headerLength_; }
     int recordLength() const { return recordLength_; }
@@ -87,6 +93,10 @@ public:
 
     // The stored bytes of one field of a record.
     std::string rawField(int64_t record, int field) const;
+    // The block number a memo field's pointer gives (ten digits, or Visual FoxPro's u32), read
+    // leniently: bytes before the digits are passed over, the digits end at the first byte that
+    // is neither a digit nor a blank. value() is strict and calls such a pointer damaged.
+    uint64_t memoPointer(int64_t record, int field) const;
     // The field as display text: character fields without trailing blanks, numbers in
     // general format (10, not 10.00), empty for an empty value.
     std::string fieldText(int64_t record, int field) const;

@@ -383,50 +383,6 @@ std::pair<std::string, std::string> folderAndStem(const std::string &p)
 
 } // namespace
 
-int DbfFile::codePage() const
-{
-    if (codePage_ >= 0)
-        return codePage_;
-    int cp = level7_ ? codepage::fromDriverName(driverName_) : 0;
-    if (cp == 0)
-        cp = codepage::fromLanguageDriver(ldid_);
-    if (cp == 0) {
-        // No mark in the header: a .cpg file beside the table (GDAL, ArcGIS). Only the likely
-        // spellings are tried; most tables have none, and a folder may hold thousands.
-        auto [folder, stem] = folderAndStem(file_.path());
-        std::string cpg = findCompanion(folder, stem, ".cpg", false);
-        if (!cpg.empty()) {
-            try {
-                File f(cpg, File::ReadOnly);
-                char buf[64] = {};
-                size_t n = f.readAt(buf, sizeof buf - 1, 0);
-                cp = codepage::fromCpgText(std::string_view(buf, n));
-            } catch (const Error &) {
-            }
-        }
-    }
-    if (cp == 0) {
-        // Then the text itself: UTF-8, DOS or Windows Cyrillic, else the user's locale.
-        std::string sample;
-        for (const FieldDef &f : fields_)
-            sample += f.name + ' ';
-        try {
-            const int64_t n = std::min<int64_t>(count_, 64);
-            for (int64_t r = 0; r < n; ++r)
-                for (size_t i = 0; i < fields_.size(); ++i)
-                    if (fields_[i].nativeType == 'C' && !fields_[i].binary)
-                        sample.append(trimRight(fieldBytes(r, int(i)))).push_back(' ');
-        } catch (const Error &) {
-            // A record area that cannot be read: judge by what was read.
-        }
-        cp = codepage::guessFromText(sample);
-        if (cp == 0)
-            cp = codepage::localeDefault();
-    }
-    codePage_ = cp;
-    return cp;
-}
-
 int DbfFile::fieldIndex(const std::string &name) const
 {
     std::string u = asciiUpper(name);

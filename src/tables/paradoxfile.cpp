@@ -298,6 +298,39 @@ void ParadoxFile::chooseCodePage(const std::string &nameBytes)
         codePage_ = codepage::localeDefault();
 }
 
+CodePageVerdict ParadoxFile::codePageVerdict(int forced) const
+{
+    // The text judged: the field names and the Alpha values of the first records.
+    constexpr int64_t kSampleRecords = 64;
+    CodePageVerdict cp;
+    cp.codePage = codePage_;
+    std::string sample;
+    for (const FieldDef &d : fields_)
+        sample += d.name + ' ';
+    try {
+        for (int64_t r = 0; r < std::min(recordCount_, kSampleRecords); ++r)
+            for (size_t i = 0; i < fields_.size(); ++i)
+                if (uint8_t(fields_[i].nativeType) == paradox::tcAlpha) {
+                    const Value v = value(r, int(i));
+                    if (v.kind == Value::Kind::Text)
+                        sample += v.text + ' ';
+                }
+    } catch (const Error &) {
+    }
+    judgeLetters(cp, sample);
+    if (forced > 0) {
+        cp.source = CodePageVerdict::User;
+    } else if (headerCodePage_ != 0) {
+        cp.source = CodePageVerdict::Header;
+        cp.mark = std::to_string(headerCodePage_);
+    } else if (codepage::guessCyrillic(codepage::fromUtf8(sample, cp.codePage)) != 0) {
+        cp.source = CodePageVerdict::Text;
+    } else {
+        cp.source = CodePageVerdict::Locale;
+    }
+    return cp;
+}
+
 const ParadoxFile::CachedBlock &ParadoxFile::block(const BlockRef &ref) const
 {
     ++useClock_;

@@ -8,6 +8,7 @@
 // makes only the BLOB cells it concerns unreadable (Value::Kind::Missing).
 //
 // Not thread-safe: value() fills the cache (one table is read by one thread).
+#include "codepageverdict.h"
 #include "file.h"
 #include "finding.h"
 #include "recordsource.h"
@@ -43,6 +44,8 @@ public:
     // (level 3, or 0 in the header) a guess from the field names and the first block's
     // Alpha values, else the locale's default.
     int codePage() const { return codePage_; }
+    // The same with its evidence, for describing the table: `forced` is the user's choice (0 none).
+    CodePageVerdict codePageVerdict(int forced) const;
     // The table is password-protected: its header is plain, its data blocks (and .mb) are
     // scrambled. The scrambling is undone without the password; where it cannot be (the blocks
     // do not come out as blocks), the structure still reads but the records do not.
