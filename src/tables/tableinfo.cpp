@@ -100,6 +100,19 @@ int64_t highestValue(const RecordSource &source, int field)
     return high;
 }
 
+CompanionInfo companionFile(TableInfo &t, const std::string &kind, const std::string &found,
+                            const std::string &expected, Finding::Kind missing)
+{
+    CompanionInfo c;
+    c.kind = kind;
+    c.file = found.empty() ? expected : fileNameOf(found);
+    if (found.empty()) {
+        c.state = CompanionInfo::Missing;
+        addFinding(t, {missing, {c.file}});
+    }
+    return c;
+}
+
 void addFinding(TableInfo &t, const Finding &finding)
 {
     const std::string f = findingSentence(finding);

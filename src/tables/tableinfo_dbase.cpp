@@ -145,14 +145,10 @@ MemoFacts describeMemo(TableInfo &t, const DbfFile &dbf, const Place &place, boo
     if (!memoFields && memoPath.empty())
         return memo;
     const std::string &stem = place.parts.stem;
-    CompanionInfo c;
-    c.kind = "memo";
-    c.file = memoPath.empty() ? stem + (place.parts.extension == ".DBF" || stem == asciiUpper(stem) ? asciiUpper(memoExt) : memoExt)
-                              : fileNameOf(memoPath);
-    if (memoPath.empty()) {
-        c.state = CompanionInfo::Missing;
-        addFinding(t, {Finding::MemoFileMissing, {c.file}});
-    } else {
+    const std::string expected =
+        stem + (place.parts.extension == ".DBF" || stem == asciiUpper(stem) ? asciiUpper(memoExt) : memoExt);
+    CompanionInfo c = companionFile(t, "memo", memoPath, expected, Finding::MemoFileMissing);
+    if (!memoPath.empty()) {
         try {
             MemoFile m(memoPath, fox ? MemoFile::Fpt : dbf.version() == 0x83 ? MemoFile::DbtIII : MemoFile::DbtIV);
             memo.block = m.blockSize();
@@ -173,13 +169,8 @@ void describeMdx(TableInfo &t, const DbfFile &dbf, const Place &place)
     const std::string mdx = place.find(".mdx");
     if (dbf.tableFlags() != 1 && mdx.empty())
         return;
-    CompanionInfo c;
-    c.kind = "index";
-    c.file = mdx.empty() ? place.parts.stem + ".MDX" : fileNameOf(mdx);
-    if (mdx.empty()) {
-        c.state = CompanionInfo::Missing;
-        addFinding(t, {Finding::MdxMissing, {c.file}});
-    } else {
+    CompanionInfo c = companionFile(t, "index", mdx, place.parts.stem + ".MDX", Finding::MdxMissing);
+    if (!mdx.empty()) {
         addTags(t, c, MdxIndex::readTags(mdx));
         if (c.state == CompanionInfo::Found && sizeOf(mdx) <= kMdxWholeLimit) {
             try {
@@ -206,13 +197,8 @@ void describeCdx(TableInfo &t, const DbfFile &dbf, const Place &place, const std
 {
     if (!(dbf.tableFlags() & 0x01) && cdx.empty())
         return;
-    CompanionInfo c;
-    c.kind = "index";
-    c.file = cdx.empty() ? place.parts.stem + ".CDX" : fileNameOf(cdx);
-    if (cdx.empty()) {
-        c.state = CompanionInfo::Missing;
-        addFinding(t, {Finding::CdxMissing, {c.file}});
-    } else {
+    CompanionInfo c = companionFile(t, "index", cdx, place.parts.stem + ".CDX", Finding::CdxMissing);
+    if (!cdx.empty()) {
         addTags(t, c, CdxIndex::readTags(cdx));
         if (c.state == CompanionInfo::Damaged)
             addFinding(t, {Finding::IndexDamaged, {c.file, c.note}});

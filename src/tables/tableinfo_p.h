@@ -41,6 +41,10 @@ int64_t sizeOf(const std::string &path);
 std::vector<uint8_t> head(const std::string &path, size_t n);
 // The highest value an autoincrement field holds in the records the file has; 0 when none.
 int64_t highestValue(const RecordSource &source, int field);
+// A companion file the table wants or has: `found` is its path, empty when it is missing; then
+// it is named `expected` and the table gets the finding `missing` about it.
+CompanionInfo companionFile(TableInfo &t, const std::string &kind, const std::string &found,
+                            const std::string &expected, Finding::Kind missing);
 // Adds the finding's sentence to the table's, once.
 void addFinding(TableInfo &t, const Finding &finding);
 // What a reader's exception says is wrong, without the file's name.

@@ -92,30 +92,19 @@ void paradox(TableInfo &t, const ParadoxFile &px, int forced)
     bool blobs = std::any_of(defs.begin(), defs.end(), [](const FieldDef &d) { return tables::paradox::isBlob(uint8_t(d.nativeType)); });
     const std::string pxPath = companion(files, parts.folder, parts.stem, ".px");
     if (keyed || !pxPath.empty()) {
-        CompanionInfo c;
-        c.kind = "primary-index";
-        c.file = pxPath.empty() ? expected(".px") : fileNameOf(pxPath);
-        if (pxPath.empty()) {
-            c.state = CompanionInfo::Missing;
-            addFinding(t, {Finding::PrimaryIndexMissing, {c.file}});
-        } else {
-            if (tables::paradox::readIndexHeader(pxPath).fileType != tables::paradox::layout::kPrimaryIndex) {
-                c.state = CompanionInfo::Damaged;
-                c.note = findingText({Finding::NotPrimaryIndex, {}});
-                addFinding(t, {Finding::PrimaryIndexDamaged, {c.file}});
-            }
+        CompanionInfo c = companionFile(t, "primary-index", pxPath, expected(".px"), Finding::PrimaryIndexMissing);
+        if (!pxPath.empty() &&
+            tables::paradox::readIndexHeader(pxPath).fileType != tables::paradox::layout::kPrimaryIndex) {
+            c.state = CompanionInfo::Damaged;
+            c.note = findingText({Finding::NotPrimaryIndex, {}});
+            addFinding(t, {Finding::PrimaryIndexDamaged, {c.file}});
         }
         t.companions.push_back(c);
     }
     const std::string mbPath = companion(files, parts.folder, parts.stem, ".mb");
     if (blobs || !mbPath.empty()) {
-        CompanionInfo c;
-        c.kind = "blob";
-        c.file = mbPath.empty() ? expected(".mb") : fileNameOf(mbPath);
-        if (mbPath.empty()) {
-            c.state = CompanionInfo::Missing;
-            addFinding(t, {Finding::MbMissing, {c.file}});
-        } else if (sizeOf(mbPath) < 4096) {
+        CompanionInfo c = companionFile(t, "blob", mbPath, expected(".mb"), Finding::MbMissing);
+        if (!mbPath.empty() && sizeOf(mbPath) < 4096) {
             c.state = CompanionInfo::Damaged;
             c.note = findingText({Finding::MbShorterThanHeader, {}});
             addFinding(t, {Finding::MbDamaged, {c.file}});
