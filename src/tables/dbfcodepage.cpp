@@ -6,6 +6,7 @@
 #include "codepage.h"
 #include "dbffile_p.h"
 #include "error.h"
+#include "probe.h"
 
 #include <algorithm>
 
@@ -37,15 +38,8 @@ int DbfFile::codePage() const
         const PathParts parts = splitPath(file_.path());
         const std::string &folder = parts.folder, &stem = parts.stem;
         std::string cpg = findCompanion(folder, stem, ".cpg", false);
-        if (!cpg.empty()) {
-            try {
-                File f(cpg, File::ReadOnly);
-                char buf[64] = {};
-                size_t n = f.readAt(buf, sizeof buf - 1, 0);
-                cp = codepage::fromCpgText(std::string_view(buf, n));
-            } catch (const Error &) {
-            }
-        }
+        if (!cpg.empty())
+            cp = codepage::fromCpgText(cpgFileText(cpg));
     }
     if (cp == 0) {
         // Then the text itself: UTF-8, DOS or Windows Cyrillic, else the user's locale.
@@ -67,6 +61,15 @@ int DbfFile::codePage() const
     }
     codePage_ = cp;
     return cp;
+}
+
+std::string DbfFile::cpgFileText(const std::string &path)
+{
+    const std::vector<uint8_t> b = Probe(path).read(63);
+    std::string text(b.begin(), b.end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 CodePageVerdict DbfFile::codePageVerdict(int forced, const std::string &cpgText) const

@@ -60,6 +60,9 @@ public:
     // The same decision with its evidence, for describing the table (dbfcodepage.cpp): `forced`
     // is the user's choice (0 none), `cpgText` the text of a .cpg file beside the table.
     CodePageVerdict codePageVerdict(int forced, const std::string &cpgText) const;
+    // The text of a .cpg file (its first 63 bytes, without the line end and blanks after them);
+    // empty when it cannot be read.
+    static std::string cpgFileText(const std::string &path);
     // The header's own numbers: its length, a record's length, the record count it states.
     int64_t headerLength() const { return headerLength_; }
     int recordLength() const { return recordLength_; }

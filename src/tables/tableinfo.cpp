@@ -5,7 +5,6 @@
 #include "file.h"
 #include "paradoxfile.h"
 #include "paradoxfile_p.h"
-#include "probe.h"
 #include "recordsource.h"
 #include "tableinfo_p.h"
 #include "transliterate.h"
@@ -34,12 +33,6 @@ int64_t sizeOf(const std::string &path)
     std::error_code ec;
     const uintmax_t size = fs::file_size(fsPath(path), ec);
     return ec ? -1 : int64_t(size);
-}
-
-// Reads up to `n` bytes from the start of a file; empty when it cannot be read.
-std::vector<uint8_t> head(const std::string &path, size_t n)
-{
-    return Probe(path).read(n);
 }
 
 const Listing &listing(const std::string &folder)

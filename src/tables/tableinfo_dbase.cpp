@@ -210,16 +210,12 @@ void describeCdx(TableInfo &t, const DbfFile &dbf, const Place &place, const std
 std::string describeCpg(TableInfo &t, const Place &place)
 {
     const std::string cpg = place.find(".cpg");
-    std::string text;
     if (cpg.empty())
-        return text;
+        return {};
     CompanionInfo c;
     c.kind = "cpg";
     c.file = fileNameOf(cpg);
-    const std::vector<uint8_t> b = head(cpg, 63);
-    text.assign(b.begin(), b.end());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
+    const std::string text = DbfFile::cpgFileText(cpg);
     if (codepage::fromCpgText(text) == 0) {
         c.state = CompanionInfo::Damaged;
         c.note = findingText({Finding::CpgUnknown, {text}});

@@ -37,8 +37,6 @@ std::string companion(const Listing &l, const std::string &folder, const std::st
 std::string fileNameOf(const std::string &path);
 // The size of a file; -1 when it cannot be told.
 int64_t sizeOf(const std::string &path);
-// Up to `n` bytes from the start of a file; empty when it cannot be read.
-std::vector<uint8_t> head(const std::string &path, size_t n);
 // The highest value an autoincrement field holds in the records the file has; 0 when none.
 int64_t highestValue(const RecordSource &source, int field);
 // A companion file the table wants or has: `found` is its path, empty when it is missing; then
