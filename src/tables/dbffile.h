@@ -100,6 +100,9 @@ public:
     // leniently: bytes before the digits are passed over, the digits end at the first byte that
     // is neither a digit nor a blank. value() is strict and calls such a pointer damaged.
     uint64_t memoPointer(int64_t record, int field) const;
+    // A field of this type letter keeps a pointer into the memo file (M, G, P, W; B outside
+    // Visual FoxPro). A type byte of 0 counts too: the reader reads such a field as a memo.
+    static bool isMemoKind(char type, bool visualFoxPro);
     // The field as display text: character fields without trailing blanks, numbers in
     // general format (10, not 10.00), empty for an empty value.
     std::string fieldText(int64_t record, int field) const;

@@ -467,7 +467,7 @@ std::string DbfFile::fieldText(int64_t record, int field) const
 bool DbfFile::hasMemoFields() const
 {
     for (const FieldDef &f : fields_)
-        if (std::strchr("MGPW", f.nativeType) || (f.nativeType == 'B' && !foxPro_))
+        if (isMemoKind(f.nativeType, foxPro_))
             return true;
     return false;
 }

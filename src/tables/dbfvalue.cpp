@@ -63,12 +63,12 @@ double sortableDouble(const uint8_t *p)
 
 const uint8_t *bytesOf(std::string_view raw) { return reinterpret_cast<const uint8_t *>(raw.data()); }
 
-bool isMemoKind(const FieldDef &f, bool foxPro)
-{
-    return std::strchr("MGPW", f.nativeType) || (f.nativeType == 'B' && !foxPro);
-}
-
 } // namespace
+
+bool DbfFile::isMemoKind(char type, bool visualFoxPro)
+{
+    return std::strchr("MGPW", type) || (type == 'B' && !visualFoxPro);
+}
 
 Value DbfFile::valueOf(int64_t record, int field, bool whole) const
 {
@@ -79,7 +79,7 @@ Value DbfFile::valueOf(int64_t record, int field, bool whole) const
         return Value::null();
 
     Value v;
-    if (f.nativeType && isMemoKind(f, foxPro_))
+    if (f.nativeType && isMemoKind(f.nativeType, foxPro_))
         return memoValue(f, raw, whole);
     if (textKindValue(f, raw, v) || (!level7_ && harbourValue(f, raw, v)) || foxProValue(f, r, v) ||
         level7Value(f, raw, v))

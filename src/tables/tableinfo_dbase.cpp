@@ -19,7 +19,9 @@ namespace {
 constexpr int64_t kMdxWholeLimit = 16 << 20; // bigger index files are not checked whole
 
 bool foxProFamily(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5 || v == 0xFB; }
-bool isMemoKind(char type, bool vfp) { return type == 'M' || type == 'G' || type == 'P' || type == 'W' || (type == 'B' && !vfp); }
+// The reader's memo kinds, without a type byte of 0 (a field the description does not take for
+// a memo, where the reader does).
+bool isMemoKind(char type, bool vfp) { return type != 0 && DbfFile::isMemoKind(type, vfp); }
 
 std::string dbaseLevel(uint8_t v, bool hasCdx, bool mdx, uint8_t ldid, bool clipperWidths, bool binaryFields)
 {
