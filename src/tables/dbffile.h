@@ -46,6 +46,8 @@ public:
     bool isDbase2() const { return dbase2_; }
     bool isLevel7() const { return level7_; }
     bool isVisualFoxPro() const { return foxPro_; }
+    // FoxBASE, FoxPro 2 and Visual FoxPro: memos in a .fpt.
+    bool isFoxProFamily() const { return foxPro_ || version_ == 0xF5 || version_ == 0xFB; }
     uint8_t languageDriver() const { return ldid_; }
     // Level 7: the language driver the header names; empty else.
     const std::string &driverName() const { return driverName_; }

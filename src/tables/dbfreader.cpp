@@ -493,7 +493,7 @@ MemoFile *DbfFile::memo() const
     auto [folder, stem] = folderAndStem(file_.path());
     // .fpt for FoxPro; .dbt of the dBASE III kind (text ended by 0x1A) for dBASE III+,
     // Clipper and Visual Objects, of the dBASE IV kind (blocks with a length) otherwise.
-    const bool fox = foxPro_ || version_ == 0xF5 || version_ == 0xFB;
+    const bool fox = isFoxProFamily();
     const char *ext = fox ? ".fpt" : ".dbt";
     std::string memoPath = findCompanion(folder, stem, ext);
     if (memoPath.empty()) {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int64_t kMdxWholeLimit = 16 << 20; // bigger index files are not checked whole
 
-bool foxProFamily(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5 || v == 0xFB; }
 // The reader's memo kinds, without a type byte of 0 (a field the description does not take for
 // a memo, where the reader does).
 bool isMemoKind(char type, bool vfp) { return type != 0 && DbfFile::isMemoKind(type, vfp); }
@@ -320,7 +319,7 @@ void dbase(TableInfo &t, const DbfFile &dbf, int forced)
                              hints.binaryFields);
     // The FoxPro family keeps its memos in .fpt and its indexes in .cdx; so does a table of
     // version 3 that has a .cdx.
-    const bool fox = foxProFamily(v) || t.level == "FoxPro 2";
+    const bool fox = dbf.isFoxProFamily() || t.level == "FoxPro 2";
     const MemoFacts memo = describeMemo(t, dbf, place, fox);
     if (fox)
         describeCdx(t, dbf, place, cdx);
