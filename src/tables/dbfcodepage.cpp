@@ -25,13 +25,21 @@ bool allAscii(const std::string &s)
 
 } // namespace
 
+int DbfFile::markedCodePage(const std::string &cpgText) const
+{
+    int cp = level7_ ? codepage::fromDriverName(driverName_) : 0;
+    if (cp == 0)
+        cp = codepage::fromLanguageDriver(ldid_);
+    if (cp == 0 && !cpgText.empty())
+        cp = codepage::fromCpgText(cpgText);
+    return cp;
+}
+
 int DbfFile::codePage() const
 {
     if (codePage_ >= 0)
         return codePage_;
-    int cp = level7_ ? codepage::fromDriverName(driverName_) : 0;
-    if (cp == 0)
-        cp = codepage::fromLanguageDriver(ldid_);
+    int cp = markedCodePage({});
     if (cp == 0) {
         // No mark in the header: a .cpg file beside the table (GDAL, ArcGIS). Only the likely
         // spellings are tried; most tables have none, and a folder may hold thousands.
@@ -93,11 +101,7 @@ CodePageVerdict DbfFile::codePageVerdict(int forced, const std::string &cpgText)
     if (!ascii || forced > 0) {
         cp.codePage = codePage();
     } else {
-        cp.codePage = level7_ ? codepage::fromDriverName(driverName_) : 0;
-        if (cp.codePage == 0)
-            cp.codePage = codepage::fromLanguageDriver(ldid_);
-        if (cp.codePage == 0 && !cpgText.empty())
-            cp.codePage = codepage::fromCpgText(cpgText);
+        cp.codePage = markedCodePage(cpgText);
         if (cp.codePage == 0)
             cp.codePage = codepage::localeDefault();
     }

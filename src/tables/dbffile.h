@@ -129,6 +129,9 @@ private:
     void parseDbase2(const std::vector<uint8_t> &h);
     void setCount(int64_t stated);
     void decodeNames();
+    // The code page the header's marks say (level 7's driver name, else the language driver),
+    // else the one `cpgText` names; 0 when none does.
+    int markedCodePage(const std::string &cpgText) const;
     bool hasMemoFields() const;
     const uint8_t *recordPtr(int64_t record) const;
     // The stored bytes of a field, valid until the next record is asked for.
