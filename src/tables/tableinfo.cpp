@@ -7,7 +7,6 @@
 #include "paradoxfile_p.h"
 #include "recordsource.h"
 #include "tableinfo_p.h"
-#include "transliterate.h"
 
 #include <algorithm>
 #include <chrono>
