@@ -8,6 +8,7 @@
 #include "probe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -538,6 +539,12 @@ paradox::IndexHeader paradox::readIndexHeader(const std::string &path)
     h.fileType = b[kFileType];
     h.field = b[kIndexField];
     return h;
+}
+
+bool paradox::isSecondaryIndexExtension(std::string_view ext)
+{
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    return ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') && (hex(ext[1]) || ext[1] == 'g') && hex(ext[2]);
 }
 
 bool paradox::looksLikeTable(const uint8_t *head, size_t n)

@@ -42,6 +42,9 @@ struct IndexHeader {
     int field = 0;
 };
 IndexHeader readIndexHeader(const std::string &path);
+// The extension of a secondary index file (lower case, without the dot): .Xnn and .Ynn with two
+// hexadecimal digits, .XGn and .YGn.
+bool isSecondaryIndexExtension(std::string_view ext);
 
 // The first `n` bytes of a file look like the header of a Paradox table (for telling tables from
 // other files without opening them).

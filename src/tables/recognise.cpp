@@ -5,18 +5,11 @@
 #include "paradoxfile_p.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
 namespace tables {
-
-namespace {
-
-bool hexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-} // namespace
 
 TableKind recogniseTable(const uint8_t *head, size_t n, int64_t fileSize)
 {
@@ -50,10 +43,7 @@ bool isCompanionExtension(const std::string &extension)
     for (const char *k : known)
         if (extension == k)
             return true;
-    // Paradox secondary indexes: .Xnn and .Ynn with two hexadecimal digits, .XGn and .YGn.
-    if (extension.size() == 4 && (extension[1] == 'x' || extension[1] == 'y'))
-        return (hexDigit(extension[2]) || extension[2] == 'g') && hexDigit(extension[3]);
-    return false;
+    return extension.size() == 4 && paradox::isSecondaryIndexExtension(std::string_view(extension).substr(1));
 }
 
 } // namespace tables

@@ -25,7 +25,6 @@ std::string paradoxLevel(int versionId)
     return "Paradox 7.x";
 }
 
-bool hexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 } // namespace
 
@@ -127,8 +126,7 @@ void paradox(TableInfo &t, const ParadoxFile &px, int forced)
             c.kind = "view";
         else if (ext == "fam")
             c.kind = "family";
-        else if (ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') &&
-                 ((hexDigit(ext[1]) && hexDigit(ext[2])) || (ext[1] == 'g' && hexDigit(ext[2]))))
+        else if (tables::paradox::isSecondaryIndexExtension(ext))
             c.kind = "secondary-index";
         else
             continue;
