@@ -4,7 +4,9 @@
 // on disk is described in dbflayout.h. Reading (header and field list, record cache, code page)
 // is in dbfreader.cpp, value decoding per family of field kinds in dbfvalue.cpp, writing in
 // dbfwriter.cpp.
+#include "codepageverdict.h"
 #include "file.h"
+#include "finding.h"
 #include "recordsource.h"
 
 #include <cstdint>
@@ -36,18 +38,73 @@ public:
     // Damage found on opening (a header count beyond the data), and a memo file that the
     // table needs but that is missing or unreadable.
     std::string warning() const override;
+    // The same as values.
+    std::vector<Finding> damage() const;
 
     const std::string &path() const { return file_.path(); }
     uint8_t version() const { return version_; }
+    bool isDbase2() const { return dbase2_; }
+    bool isLevel7() const { return level7_; }
+    bool isVisualFoxPro() const { return foxPro_; }
+    // FoxBASE, FoxPro 2 and Visual FoxPro: memos in a .fpt.
+    bool isFoxProFamily() const { return foxPro_ || version_ == 0xF5 || version_ == 0xFB; }
     uint8_t languageDriver() const { return ldid_; }
+    // Level 7: the language driver the header names; empty else.
+    const std::string &driverName() const { return driverName_; }
     bool productionIndexFlag() const { return mdxFlag_; }
+    // The header's table flags byte as stored (0 for dBASE II): see dbflayout::kProductionIndex.
+    uint8_t tableFlags() const { return tableFlags_; }
+    // dBASE IV PROTECT has scrambled the records (never said of Visual FoxPro tables).
+    bool encrypted() const { return encrypted_; }
+    // The code page the text is read in: the user's, the header's mark (level 7's driver name,
+    // else the language driver), a .cpg file beside the table, the text itself, else the locale.
     int codePage() const;
-    // The header as read on opening, field descriptors included (empty for dBASE II).
-    const std::vector<uint8_t> &headerBytes() const { return header_; }
+    // The same decision with its evidence, for describing the table (dbfcodepage.cpp): `forced`
+    // is the user's choice (0 none), `cpgText` the text of a .cpg file beside the table.
+    CodePageVerdict codePageVerdict(int forced, const std::string &cpgText) const;
+    // The text of a .cpg file (its first 63 bytes, without the line end and blanks after them);
+    // empty when it cannot be read.
+    static std::string cpgFileText(const std::string &path);
+    // The header's own numbers: its length, a record's length, the record count it states.
+    int64_t headerLength() const { return headerLength_; }
+    int recordLength() const { return recordLength_; }
+    int64_t statedCount() const { return statedCount_; }
+    // The date of last update as the header keeps it, the year made whole (dBASE writes the
+    // year less 1900, FoxPro and many others its last two digits: no table was written before
+    // 1980). Not checked as a calendar date; all zero when the header has none (and in dBASE II).
+    struct Stamp {
+        int year = 0, month = 0, day = 0;
+    };
+    Stamp lastUpdate() const { return lastUpdate_; }
+
+    // Every field descriptor as stored, in order, the hidden system columns included (fields()
+    // presents the others); names as stored, not decoded.
+    struct Descriptor {
+        std::string name;
+        char type = 0;
+        int length = 0;          // the width byte (Clipper's long widths are fields()' business)
+        int decimals = 0;
+        uint8_t flags = 0;       // Visual FoxPro
+        int storedOffset = 0;    // Visual FoxPro: the offset the descriptor gives
+        uint32_t autoNext = 0;   // Visual FoxPro and level 7
+        int autoStep = 0;        // Visual FoxPro
+        bool system() const { return (flags & 0x01) != 0; }
+        bool autoIncrement() const { return (flags & 0x0C) == 0x0C; }
+    };
+    const std::vector<Descriptor> &descriptors() const { return descriptors_; }
+    // The descriptors end in the terminator (0x0D) inside the header.
+    bool descriptorsEnded() const { return descriptorsEnded_; }
     int fieldIndex(const std::string &name) const; // case-insensitive; -1 when absent
 
     // The stored bytes of one field of a record.
     std::string rawField(int64_t record, int field) const;
+    // The block number a memo field's pointer gives (ten digits, or Visual FoxPro's u32), read
+    // leniently: bytes before the digits are passed over, the digits end at the first byte that
+    // is neither a digit nor a blank. value() is strict and calls such a pointer damaged.
+    uint64_t memoPointer(int64_t record, int field) const;
+    // A field of this type letter keeps a pointer into the memo file (M, G, P, W; B outside
+    // Visual FoxPro). A type byte of 0 counts too: the reader reads such a field as a memo.
+    static bool isMemoKind(char type, bool visualFoxPro);
     // The field as display text: character fields without trailing blanks, numbers in
     // general format (10, not 10.00), empty for an empty value.
     std::string fieldText(int64_t record, int field) const;
@@ -72,7 +129,9 @@ private:
     void parseDbase2(const std::vector<uint8_t> &h);
     void setCount(int64_t stated);
     void decodeNames();
-    void addWarning(const std::string &what);
+    // The code page the header's marks say (level 7's driver name, else the language driver),
+    // else the one `cpgText` names; 0 when none does.
+    int markedCodePage(const std::string &cpgText) const;
     bool hasMemoFields() const;
     const uint8_t *recordPtr(int64_t record) const;
     // The stored bytes of a field, valid until the next record is asked for.
@@ -94,11 +153,16 @@ private:
     uint8_t version_ = 0;
     uint8_t ldid_ = 0;
     bool mdxFlag_ = false;
+    uint8_t tableFlags_ = 0;
+    bool encrypted_ = false;
+    int64_t statedCount_ = 0;
+    Stamp lastUpdate_;
+    std::vector<Descriptor> descriptors_;
+    bool descriptorsEnded_ = false;
     bool level7_ = false;
     bool foxPro_ = false;    // Visual FoxPro layout (binary memo pointers, _NullFlags)
     bool dbase2_ = false;
     int64_t headerLength_ = 0;
-    std::vector<uint8_t> header_;
     int recordLength_ = 0;
     int64_t count_ = 0;         // records, the buffered ones included
     int64_t flushedCount_ = 0;  // records on disk
@@ -106,7 +170,7 @@ private:
     FieldDefs fields_;
     int nullFlagsOffset_ = -1;
     int nullFlagsWidth_ = 0;
-    std::string warning_;
+    std::vector<Finding> damage_;
     std::string driverName_;
     mutable int codePage_ = -1;
 
@@ -120,7 +184,7 @@ private:
 
     mutable std::unique_ptr<MemoFile> memo_;
     mutable bool memoTried_ = false;
-    mutable std::string memoError_;
+    mutable Finding memoProblem_{Finding::DbfMemoMissing, {}};
 };
 
 } // namespace tables

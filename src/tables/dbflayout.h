@@ -21,7 +21,8 @@ constexpr size_t kRecordCount = 4;       // u32
 constexpr size_t kHeaderLength = 8;      // u16 bytes before the first record
 constexpr size_t kRecordLength = 10;     // u16 bytes of one record, the deletion flag included
 constexpr size_t kEncrypted = 15;        // u8 1: dBASE IV PROTECT has scrambled the records
-constexpr size_t kProductionIndex = 28;  // u8 1: a production index (.mdx) goes with the table
+constexpr size_t kProductionIndex = 28;  // u8 dBASE: 1 a production index (.mdx) goes with the table;
+                                         //    FoxPro: bit 0 a structural index (.cdx)
 constexpr size_t kLanguageDriver = 29;   // u8 language driver id
 constexpr size_t kHeaderSize = 32;       // fixed part; the descriptors follow
 constexpr size_t kDriverName = 32;       // level 7: NUL-padded language driver name
@@ -34,7 +35,10 @@ constexpr size_t kFieldNameSize = 11;
 constexpr size_t kFieldType = 11;        // type letter
 constexpr size_t kFieldLength = 16;      // u8 width (Clipper: low byte of a character width)
 constexpr size_t kFieldDecimals = 17;    // u8 (Clipper: high byte of a character width)
-constexpr size_t kFieldFlags = 18;       // Visual FoxPro: 1 system, 2 nullable, 4 binary
+constexpr size_t kFieldOffset = 12;      // Visual FoxPro: u32 offset of the field in the record
+constexpr size_t kFieldFlags = 18;       // Visual FoxPro: 1 system, 2 nullable, 4 binary, 0C autoincrement
+constexpr size_t kFieldAutoNext = 19;    // Visual FoxPro: u32 next autoincrement value
+constexpr size_t kFieldAutoStep = 23;    // Visual FoxPro: u8 autoincrement step
 constexpr size_t kFieldIndexTag = 31;    // dBASE IV: 1 when the production index has a tag on it
 constexpr size_t kDescriptorSize = 32;
 
@@ -44,6 +48,7 @@ constexpr size_t kFieldNameSize7 = 32;
 constexpr size_t kFieldType7 = 32;
 constexpr size_t kFieldLength7 = 33;
 constexpr size_t kFieldDecimals7 = 34;
+constexpr size_t kFieldAutoNext7 = 42;   // u32 next autoincrement value (often left 0)
 constexpr size_t kDescriptorSize7 = 48;
 
 // dBASE II.

@@ -202,18 +202,21 @@ void DbfFile::parseHeader()
         if (std::string problem = headerProblem(h.data(), h.size(), fileSize_); !problem.empty())
             failFile(path, problem);
     }
-    header_ = h;
-    mdxFlag_ = !foxPro_ && h[kProductionIndex] == 1;
+    tableFlags_ = h[kProductionIndex];
+    mdxFlag_ = !foxPro_ && tableFlags_ == 1;
     ldid_ = h[kLanguageDriver];
     if (level7_)
         driverName_ = std::string(reinterpret_cast<const char *>(h.data() + kDriverName), kDriverNameSize).c_str();
-    if (!foxPro_ && h[kEncrypted] == 1)
-        addWarning("таблица зашифрована (dBASE IV PROTECT), значения показаны так, как записаны");
+    encrypted_ = !foxPro_ && h[kEncrypted] == 1;
+    if (encrypted_)
+        damage_.push_back({Finding::DbfEncrypted, {}});
+    if (h[kDate] || h[kDate + 1] || h[kDate + 2])
+        lastUpdate_ = {h[kDate] < 80 ? 2000 + h[kDate] : 1900 + h[kDate], h[kDate + 1], h[kDate + 2]};
 
     // Field descriptors up to the 0x0D terminator, each inside the header (headerProblem saw to it).
-    struct Descriptor { std::string name; char type; int length; int decimals; uint8_t flags; };
-    std::vector<Descriptor> raw;
-    for (int pos = start; pos + size <= headerLength_ && h[size_t(pos)] != kEndOfFields; pos += size) {
+    std::vector<Descriptor> &raw = descriptors_;
+    int pos = start;
+    for (; pos + size <= headerLength_ && h[size_t(pos)] != kEndOfFields; pos += size) {
         const uint8_t *d = h.data() + pos;
         Descriptor f;
         f.name = std::string(reinterpret_cast<const char *>(d + (level7_ ? kFieldName7 : kFieldName)),
@@ -221,9 +224,17 @@ void DbfFile::parseHeader()
         f.type = char(level7_ ? d[kFieldType7] : d[kFieldType]);
         f.length = level7_ ? d[kFieldLength7] : d[kFieldLength];
         f.decimals = level7_ ? d[kFieldDecimals7] : d[kFieldDecimals];
-        f.flags = foxPro_ ? d[kFieldFlags] : 0;
+        if (foxPro_) {
+            f.flags = d[kFieldFlags];
+            f.storedOffset = int(bytes::le32(d + kFieldOffset));
+            f.autoNext = bytes::le32(d + kFieldAutoNext);
+            f.autoStep = d[kFieldAutoStep];
+        } else if (level7_) {
+            f.autoNext = bytes::le32(d + kFieldAutoNext7);
+        }
         raw.push_back(std::move(f));
     }
+    descriptorsEnded_ = pos < headerLength_ && h[size_t(pos)] == kEndOfFields;
     // Clipper's long character widths (see headerProblem): read so unless the record length
     // shows the decimal byte means something else.
     auto widthSum = [&](bool clipper) {
@@ -299,7 +310,8 @@ void DbfFile::parseHeader()
         }
     }
 
-    setCount(bytes::le32(h.data() + kRecordCount));
+    statedCount_ = bytes::le32(h.data() + kRecordCount);
+    setCount(statedCount_);
     decodeNames();
 }
 
@@ -324,17 +336,8 @@ void DbfFile::setCount(int64_t stated)
     const int64_t fitting = recordLength_ < 1 ? 0 : std::max<int64_t>(0, (fileSize_ - headerLength_) / recordLength_);
     count_ = flushedCount_ = std::min(stated, fitting);
     if (stated > fitting)
-        addWarning("в заголовке указано записей: " + std::to_string(stated) + ", в файле есть только " +
-                   std::to_string(fitting) + " (файл обрезан или повреждён)");
+        damage_.push_back({Finding::DbfCountBeyondData, {std::to_string(stated), std::to_string(fitting)}});
     recordsPerBlock_ = std::max<int64_t>(1, int64_t(kBlockBytes) / std::max<int64_t>(1, recordLength_));
-}
-
-void DbfFile::addWarning(const std::string &what)
-{
-    if (warning_.empty())
-        warning_ = "Файл «" + file_.path() + "»: " + what;
-    else
-        warning_ += "; " + what;
 }
 
 void DbfFile::parseDbase2(const std::vector<uint8_t> &h)
@@ -352,6 +355,8 @@ void DbfFile::parseDbase2(const std::vector<uint8_t> &h)
         f.nativeType = char(d[kFieldType2]);
         f.width = d[kFieldLength2];
         f.decimals = d[kFieldDecimals2];
+        descriptors_.push_back({std::string(reinterpret_cast<const char *>(d + kFieldName), kFieldNameSize).c_str(),
+                                f.nativeType, f.width, f.decimals});
         f.offset = offset;
         offset += f.width;
         switch (f.nativeType) {
@@ -362,7 +367,9 @@ void DbfFile::parseDbase2(const std::vector<uint8_t> &h)
         }
         fields_.push_back(std::move(f));
     }
-    setCount(bytes::le16(h.data() + kRecordCount2));
+    descriptorsEnded_ = true;
+    statedCount_ = bytes::le16(h.data() + kRecordCount2);
+    setCount(statedCount_);
     decodeNames();
 }
 
@@ -375,50 +382,6 @@ std::pair<std::string, std::string> folderAndStem(const std::string &p)
 }
 
 } // namespace
-
-int DbfFile::codePage() const
-{
-    if (codePage_ >= 0)
-        return codePage_;
-    int cp = level7_ ? codepage::fromDriverName(driverName_) : 0;
-    if (cp == 0)
-        cp = codepage::fromLanguageDriver(ldid_);
-    if (cp == 0) {
-        // No mark in the header: a .cpg file beside the table (GDAL, ArcGIS). Only the likely
-        // spellings are tried; most tables have none, and a folder may hold thousands.
-        auto [folder, stem] = folderAndStem(file_.path());
-        std::string cpg = findCompanion(folder, stem, ".cpg", false);
-        if (!cpg.empty()) {
-            try {
-                File f(cpg, File::ReadOnly);
-                char buf[64] = {};
-                size_t n = f.readAt(buf, sizeof buf - 1, 0);
-                cp = codepage::fromCpgText(std::string_view(buf, n));
-            } catch (const Error &) {
-            }
-        }
-    }
-    if (cp == 0) {
-        // Then the text itself: UTF-8, DOS or Windows Cyrillic, else the user's locale.
-        std::string sample;
-        for (const FieldDef &f : fields_)
-            sample += f.name + ' ';
-        try {
-            const int64_t n = std::min<int64_t>(count_, 64);
-            for (int64_t r = 0; r < n; ++r)
-                for (size_t i = 0; i < fields_.size(); ++i)
-                    if (fields_[i].nativeType == 'C' && !fields_[i].binary)
-                        sample.append(trimRight(fieldBytes(r, int(i)))).push_back(' ');
-        } catch (const Error &) {
-            // A record area that cannot be read: judge by what was read.
-        }
-        cp = codepage::guessFromText(sample);
-        if (cp == 0)
-            cp = codepage::localeDefault();
-    }
-    codePage_ = cp;
-    return cp;
-}
 
 int DbfFile::fieldIndex(const std::string &name) const
 {
@@ -504,19 +467,22 @@ std::string DbfFile::fieldText(int64_t record, int field) const
 bool DbfFile::hasMemoFields() const
 {
     for (const FieldDef &f : fields_)
-        if (std::strchr("MGPW", f.nativeType) || (f.nativeType == 'B' && !foxPro_))
+        if (isMemoKind(f.nativeType, foxPro_))
             return true;
     return false;
 }
 
+std::vector<Finding> DbfFile::damage() const
+{
+    std::vector<Finding> d = damage_;
+    if (hasMemoFields() && !memo())
+        d.push_back({Finding::DbfMemoNotShown, {findingText(memoProblem_)}});
+    return d;
+}
+
 std::string DbfFile::warning() const
 {
-    std::string w = warning_;
-    if (hasMemoFields() && !memo()) {
-        const std::string what = memoError_ + ", значения полей примечаний не показаны";
-        w += w.empty() ? "Файл «" + file_.path() + "»: " + what : "; " + what;
-    }
-    return w;
+    return fileWarning(file_.path(), damage());
 }
 
 MemoFile *DbfFile::memo() const
@@ -527,18 +493,18 @@ MemoFile *DbfFile::memo() const
     auto [folder, stem] = folderAndStem(file_.path());
     // .fpt for FoxPro; .dbt of the dBASE III kind (text ended by 0x1A) for dBASE III+,
     // Clipper and Visual Objects, of the dBASE IV kind (blocks with a length) otherwise.
-    const bool fox = foxPro_ || version_ == 0xF5 || version_ == 0xFB;
+    const bool fox = isFoxProFamily();
     const char *ext = fox ? ".fpt" : ".dbt";
     std::string memoPath = findCompanion(folder, stem, ext);
     if (memoPath.empty()) {
-        memoError_ = "нет файла примечаний «" + stem + ext + "»";
+        memoProblem_ = {Finding::DbfMemoMissing, {stem + ext}};
         return nullptr;
     }
     const bool iv = level7_ || version_ == 0x8B || version_ == 0x8E || version_ == 0xCB || version_ == 0x7B;
     try {
         memo_ = std::make_unique<MemoFile>(memoPath, fox ? MemoFile::Fpt : iv ? MemoFile::DbtIV : MemoFile::DbtIII);
     } catch (const Error &e) {
-        memoError_ = std::string("файл примечаний не читается: ") + e.what();
+        memoProblem_ = {Finding::DbfMemoUnreadable, {e.what()}};
     }
     return memo_.get();
 }

@@ -25,6 +25,7 @@ using dbftext::trimRight;
 namespace {
 
 constexpr size_t kMemoLimit = 64 * 1024;    // memo text kept for display
+constexpr uint64_t kFarBlock = uint64_t(1) << 40; // past any memo file
 
 // Day number (1 = 0001-01-01) of a proleptic Gregorian date; 0 when the date is impossible.
 int64_t dayNumber(int y, int m, int d)
@@ -62,12 +63,12 @@ double sortableDouble(const uint8_t *p)
 
 const uint8_t *bytesOf(std::string_view raw) { return reinterpret_cast<const uint8_t *>(raw.data()); }
 
-bool isMemoKind(const FieldDef &f, bool foxPro)
-{
-    return std::strchr("MGPW", f.nativeType) || (f.nativeType == 'B' && !foxPro);
-}
-
 } // namespace
+
+bool DbfFile::isMemoKind(char type, bool visualFoxPro)
+{
+    return std::strchr("MGPW", type) || (type == 'B' && !visualFoxPro);
+}
 
 Value DbfFile::valueOf(int64_t record, int field, bool whole) const
 {
@@ -78,7 +79,7 @@ Value DbfFile::valueOf(int64_t record, int field, bool whole) const
         return Value::null();
 
     Value v;
-    if (f.nativeType && isMemoKind(f, foxPro_))
+    if (f.nativeType && isMemoKind(f.nativeType, foxPro_))
         return memoValue(f, raw, whole);
     if (textKindValue(f, raw, v) || (!level7_ && harbourValue(f, raw, v)) || foxProValue(f, r, v) ||
         level7Value(f, raw, v))
@@ -155,6 +156,26 @@ bool DbfFile::textKindValue(const FieldDef &f, std::string_view raw, Value &v) c
     }
 }
 
+uint64_t DbfFile::memoPointer(int64_t record, int field) const
+{
+    const std::string_view raw = fieldBytes(record, field);
+    if (raw.size() == 4)
+        return bytes::le32(bytesOf(raw));
+    uint64_t block = 0;
+    bool digits = false;
+    for (char c : raw) {
+        if (c >= '0' && c <= '9') {
+            block = block * 10 + uint64_t(c - '0');
+            digits = true;
+            if (block > kFarBlock)
+                break; // past any memo file; more digits would overflow
+        } else if (digits && c != ' ') {
+            break;
+        }
+    }
+    return block;
+}
+
 // M, G, P, W and dBASE's B: a block number, as ten digits or (Visual FoxPro) a u32, into the
 // memo file. `whole`: memo text not cut to the display limit, binary values with their bytes.
 Value DbfFile::memoValue(const FieldDef &f, std::string_view raw, bool whole) const
@@ -174,7 +195,7 @@ Value DbfFile::memoValue(const FieldDef &f, std::string_view raw, bool whole) co
                 return v;
             }
             block = block * 10 + uint64_t(c - '0');
-            if (block > (1ull << 40))
+            if (block > kFarBlock)
                 break;
         }
     }
@@ -183,7 +204,7 @@ Value DbfFile::memoValue(const FieldDef &f, std::string_view raw, bool whole) co
     MemoFile *m = memo();
     if (!m) {
         v.kind = Value::Kind::Missing;
-        v.text = memoError_;
+        v.text = findingText(memoProblem_);
         return v;
     }
     bool text = f.nativeType == 'M' && !f.binary;

@@ -8,7 +8,16 @@ namespace tables {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string &message) : std::runtime_error(message) {}
+    explicit Error(const std::string &message) : std::runtime_error(message), detail_(message) {}
+    // "Файл «PATH»: WHAT", with WHAT kept apart.
+    Error(const std::string &path, const std::string &what)
+        : std::runtime_error("Файл «" + path + "»: " + what), detail_(what) {}
+
+    // What is wrong, without the file's name (the whole message when it names no file).
+    const std::string &detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 
 // "Файл «NAME»: WHAT" -- the common shape of a message about a file.

@@ -21,7 +21,7 @@ namespace tables {
 
 void failFile(const std::string &path, const std::string &what)
 {
-    throw Error("Файл «" + path + "»: " + what);
+    throw Error(path, what);
 }
 
 namespace faults {

@@ -3,6 +3,7 @@
 #include "bytes.h"
 #include "dbflayout.h"
 #include "error.h"
+#include "mdxlayout.h"
 #include "numkey.h"
 
 #include <algorithm>
@@ -13,18 +14,10 @@ namespace tables {
 
 namespace {
 
-constexpr uint32_t kPage = 512;
+using namespace mdxlayout;
+
 constexpr int kMaxDepth = 32;
 constexpr int64_t kMaxFile = 512ll << 20;
-
-// File header offsets.
-constexpr size_t hVersion = 0, hDate = 1, hName = 4, hBlockPages = 20, hBlockBytes = 22, hProduction = 24,
-                 hSlots = 25, hSlotLength = 26, hTagCount = 28, hLanguage = 31, hPages = 32, hUpdated = 44;
-constexpr size_t kTagTable = 544, kTagEntry = 32, kTagRootFlag = 529;
-// Tag header offsets.
-constexpr size_t tRoot = 0, tPagesUsed = 4, tFormat = 8, tType = 9, tKeyLength = 12, tMaxKeys = 14,
-                 tSecondary = 16, tItemLength = 18, tCounter = 20, tExpression = 24, tHasKeys = 246;
-
 
 uint32_t itemLengthFor(int keyLength) { return uint32_t((keyLength + 4 + 3) / 4 * 4); }
 

@@ -1,18 +1,12 @@
 #pragma once
-// A dBASE IV production index (.mdx): up to 47 tags, each a B-tree of keys on one column.
-//
-// The file is a sequence of 512-byte pages; pointers are page numbers. Pages 0-3 hold the
-// file header (version, table name, block size, tag count, page count) and the tag table
-// (32-byte entries from byte 544: tag header page, name, key type). Each tag header and each
-// node takes one block (normally 2 pages = 1024 bytes). A node holds a u32 key count, a u32
-// we leave zero, then items of [u32 pointer][key]. In a leaf the pointers are record numbers
-// and the pointer after the last item is 0; in a branch they are child pages, key j is the
-// highest key under child j, and the pointer after the last item leads to the keys above.
-// Equal keys are kept in ascending record order.
+// A dBASE IV production index (.mdx): up to 47 tags, each a B-tree of keys on one column. The
+// layout on disk is described in mdxlayout.h. Opening, walking, seeking and writing are in
+// mdxindex.cpp; reading only the tag table, for describing a table, in mdxtags.cpp.
 //
 // The whole file is held in memory (a catalogue index is small); changes are written back by
 // flush(). Damage is reported as Error; the table rebuilds the index from its records then.
 #include "file.h"
+#include "indextag.h"
 
 #include <cstdint>
 #include <set>
@@ -34,6 +28,11 @@ public:
 
     // Opens an index file; throws Error when it cannot be read or its header is damaged.
     MdxIndex(const std::string &path, bool writable);
+
+    // The tag table of the file at `path` with each tag's key and options, for describing a
+    // table; never throws: a file that cannot be read or is damaged gives the tags read before
+    // and says what is wrong in `damage`. Opens no trees.
+    static IndexTagList readTags(const std::string &path);
 
     // The bytes of a new index file with the given tags and, for each tag, its entries in
     // key order (an empty list makes an empty tree).

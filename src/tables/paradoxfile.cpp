@@ -4,13 +4,18 @@
 #include "codepage.h"
 #include "error.h"
 #include "paradoxfile_p.h"
+#include "paradoxlayout.h"
+#include "probe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
 namespace tables {
+
+using namespace paradox::layout;
 
 namespace {
 
@@ -20,30 +25,11 @@ using bytes::be32;
 using bytes::be64;
 using bytes::le16;
 using bytes::le32;
-
-// Table header, fixed part (little-endian).
-constexpr size_t kRecordSize = 0x00;     // u16 bytes per record
-constexpr size_t kHeaderSize = 0x02;     // u16 bytes before data block 1
-constexpr size_t kFileType = 0x04;       // u8 0 keyed table, 2 unkeyed table, others index files
-constexpr size_t kMaxTableSize = 0x05;   // u8 block size in KiB
-constexpr size_t kNumRecords = 0x06;     // u32
-constexpr size_t kFirstBlock = 0x0E;     // u16 head of the data block chain, 0 when empty
-constexpr size_t kNumFields = 0x21;      // s16
-constexpr size_t kEncryption1 = 0x25;    // u32 level 3: key; later: FF00FF00
-constexpr size_t kFileVersion = 0x39;    // u8 3 .. 12
-constexpr size_t kFixedEnd = 0x58;       // end of the fixed part, field array of level 3
-// Data header of level 4 and later, 0x58..0x77.
-constexpr size_t kEncryption2 = 0x5C;    // u32 key, 0 when not protected
-constexpr size_t kCodePage = 0x6A;       // u16 code page of the text, 0 when not recorded
-constexpr size_t kDataHeaderEnd = 0x78;  // field array of level 4 and later
-// After the field array (2 bytes a field): a table name pointer (4), a name pointer per
-// field (4 each), the table name (79 bytes; 261 at level 7), then the NUL-terminated names.
-constexpr size_t kTableNamePtr = 4;
-constexpr size_t kFieldNamePtr = 4;
-constexpr size_t kTableName = 79;
-constexpr size_t kTableName7 = 261;
-
-constexpr uint32_t kNoKey = 0xFF00FF00;  // encryption1 of level 4 and later
+using paradox::binary;
+using paradox::fixedWidth;
+using paradox::genericType;
+using paradox::memoValue;
+using paradox::missing;
 
 // Data block header (little-endian), records follow packed.
 constexpr size_t kBlockNext = 0;         // u16 next block of the chain, 0 at the end
@@ -69,206 +55,15 @@ constexpr uint8_t kMbSingle = 0xFF;      // pointer index of a type 2 block
 constexpr int kCacheBlocks = 16;
 constexpr int kMaxBlocks = 0xFFFF;       // block numbers are u16
 
+const char *const kMbDamaged = "файл MB повреждён";
+
 std::string fileName(const std::string &path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool allZero(const uint8_t *p, size_t n)
-{
-    return std::all_of(p, p + n, [](uint8_t b) { return b == 0; });
-}
-
-Value missing(std::string why) { return Value::ofText(std::move(why), Value::Kind::Missing); }
-
-const char *const kMbDamaged = "файл MB повреждён";
-
-Value memoValue(std::string_view data, uint32_t length, int codePage)
-{
-    Value v = Value::ofText(codepage::toUtf8(data, codePage), Value::Kind::Memo);
-    v.size = length; // stored bytes, as the dBASE readers give them
-    return v;
-}
-
-Value binary(int64_t size)
-{
-    Value v;
-    v.kind = Value::Kind::Binary;
-    v.size = size;
-    return v;
-}
-
-// Numbers are stored big-endian with the sign bit flipped, so that bytes compare in order.
-int64_t storedInt(const uint8_t *p, int width)
-{
-    switch (width) {
-    case 2: return int16_t(uint16_t(be16(p) ^ 0x8000u));
-    case 4: return int32_t(be32(p) ^ 0x80000000u);
-    default: return 0;
-    }
-}
-
-// Doubles: a positive value has its top bit set, a negative one has every bit inverted.
-double storedDouble(const uint8_t *p)
-{
-    uint64_t bits = be64(p);
-    bits = (bits & 0x8000000000000000ull) ? bits & 0x7FFFFFFFFFFFFFFFull : ~bits;
-    return bytes::doubleFromBits(bits);
-}
-
-// 1 sign/flag byte (bit 7 set: positive; bit 6 set in every value; bits 0-5 decimals), then 32
-// digit nibbles, most significant first, the last `decimals` of them the fraction; a negative
-// value stores each digit as 15 - digit. A flag byte of 0 is a blank value, whatever digits
-// are left behind it. Converters leave non-digits after the significant digits: stop there.
-Value bcdValue(const uint8_t *p, int decimals)
-{
-    if (p[0] == 0)
-        return Value::null();
-    constexpr int kDigits = 32;
-    const bool negative = !(p[0] & 0x80);
-    const int fractionStart = kDigits - decimals;
-    std::string whole, fraction;
-    bool nonZero = false;
-    for (int i = 0; i < kDigits; ++i) {
-        int digit = (i % 2 == 0) ? p[1 + i / 2] >> 4 : p[1 + i / 2] & 0x0F;
-        if (negative)
-            digit = 15 - digit;
-        if (digit > 9) {
-            if (i < fractionStart)
-                return missing("неверное значение BCD");
-            break;
-        }
-        nonZero = nonZero || digit != 0;
-        if (i < fractionStart) {
-            if (!whole.empty() || digit != 0)
-                whole += char('0' + digit);
-        } else {
-            fraction += char('0' + digit);
-        }
-    }
-    std::string text = (negative && nonZero) ? "-" : "";
-    text += whole.empty() ? "0" : whole;
-    if (!fraction.empty())
-        text += "." + fraction;
-    return Value::ofText(text);
-}
-
-FieldType genericType(uint8_t code)
-{
-    using namespace paradox;
-    switch (code) {
-    case tcAlpha: return ftString;
-    case tcDate: return ftDate;
-    case tcShort: return ftSmallint;
-    case tcLong: return ftInteger;
-    case tcMoney: return ftCurrency;
-    case tcNumber: return ftFloat;
-    case tcLogical: return ftBoolean;
-    case tcMemo: return ftMemo;
-    case tcBlob: return ftBlob;
-    case tcFmtMemo: return ftFmtMemo;
-    case tcOle: return ftParadoxOle;
-    case tcGraphic: return ftGraphic;
-    case tcTime: return ftTime;
-    case tcTimestamp: return ftDateTime;
-    case tcAutoInc: return ftAutoInc;
-    case tcBcd: return ftBCD;
-    case tcBytes: return ftBytes;
-    default: return ftUnknown;
-    }
-}
-
-// Bytes a field of a fixed-size kind takes; 0 for the kinds sized by their size byte.
-int fixedWidth(uint8_t code)
-{
-    using namespace paradox;
-    switch (code) {
-    case tcLogical: return 1;
-    case tcShort: return 2;
-    case tcDate: case tcLong: case tcTime: case tcAutoInc: return 4;
-    case tcMoney: case tcNumber: case tcTimestamp: return 8;
-    case tcBcd: return 17;
-    default: return 0;
-    }
-}
-
 } // namespace
-
-namespace paradox {
-
-bool isBlob(uint8_t code)
-{
-    return code == tcMemo || code == tcBlob || code == tcFmtMemo || code == tcOle || code == tcGraphic;
-}
-
-Value decodeStored(const FieldDef &field, const uint8_t *p, int codePage)
-{
-    const size_t width = size_t(field.width);
-    if (allZero(p, width))
-        return Value::null();
-    const uint8_t code = uint8_t(field.nativeType);
-    switch (code) {
-    case tcAlpha: {
-        const char *text = reinterpret_cast<const char *>(p);
-        return Value::ofText(codepage::toUtf8(std::string_view(text, strnlen(text, width)), codePage));
-    }
-    case tcShort:
-    case tcLong:
-    case tcAutoInc:
-        return Value::ofInteger(storedInt(p, int(width)));
-    case tcDate: {
-        Value v;
-        v.kind = Value::Kind::Date;
-        v.integer = storedInt(p, 4);
-        return v;
-    }
-    case tcTime: {
-        Value v;
-        v.kind = Value::Kind::Time;
-        v.integer = storedInt(p, 4);
-        return v;
-    }
-    case tcNumber:
-        return Value::ofNumber(storedDouble(p));
-    case tcMoney: {
-        Value v = Value::ofNumber(storedDouble(p));
-        v.kind = Value::Kind::Currency;
-        return v;
-    }
-    case tcTimestamp: {
-        // Milliseconds counted from day 0 of the same day numbers as Date.
-        constexpr int64_t kDayMs = 86400000;
-        constexpr double kLimit = 3652060.0 * kDayMs; // after 9999-12-31
-        const double ms = storedDouble(p);
-        if (!(ms >= 0 && ms < kLimit))
-            return missing("неверное значение даты и времени");
-        const int64_t total = std::llround(ms);
-        Value v;
-        v.kind = Value::Kind::DateTime;
-        v.integer = total / kDayMs;
-        v.ms = total % kDayMs;
-        return v;
-    }
-    case tcLogical: {
-        Value v;
-        v.kind = Value::Kind::Boolean;
-        v.integer = p[0] == 0x80 ? 0 : 1;
-        return v;
-    }
-    case tcBcd:
-        return bcdValue(p, field.decimals);
-    case tcBytes: {
-        Value v = binary(int64_t(width));
-        v.text.assign(reinterpret_cast<const char *>(p), width);
-        return v;
-    }
-    default: // kinds no source describes
-        return binary(int64_t(width));
-    }
-}
-
-} // namespace paradox
 
 ParadoxFile::ParadoxFile(const std::string &path, int codePage)
     : path_(path), file_(path, File::ReadOnly), forcedCodePage_(codePage)
@@ -297,6 +92,8 @@ void ParadoxFile::readHeader()
     if (versionId < 3 || versionId > 12)
         failFile(path_, "неизвестная версия формата Paradox (" + hexByte(versionId) + ")");
     version_ = versionId == 3 ? 30 : versionId == 4 ? 35 : versionId <= 9 ? 40 : versionId <= 11 ? 50 : 70;
+    versionByte_ = int(versionId);
+    keyed_ = fileType == kKeyedTable;
 
     const unsigned blockKiB = fixed[kMaxTableSize];
     if (blockKiB < 1 || blockKiB > 32)
@@ -327,6 +124,9 @@ void ParadoxFile::readHeader()
         damaged("число полей " + std::to_string(numFields));
 
     headerRecords_ = le32(&header[kNumRecords]);
+    keyFields_ = keyed_ ? std::max<int>(0, int16_t(le16(&header[kKeyFields]))) : 0;
+    lastAutoIncrement_ = le32(&header[kAutoIncrement]);
+    headerCodePage_ = version_ >= 40 ? le16(&header[kCodePage]) : 0;
     const uint32_t key1 = le32(&header[kEncryption1]);
     encrypted_ = version_ >= 40 ? (le32(&header[kEncryption2]) != 0 || (key1 != 0 && key1 != kNoKey))
                                 : key1 != 0;
@@ -379,7 +179,7 @@ void ParadoxFile::readHeader()
         damaged("размер записи " + std::to_string(recordSize_) + " не равен сумме размеров полей " +
                 std::to_string(offset));
 
-    codePage_ = forcedCodePage_ > 0 ? forcedCodePage_ : version_ >= 40 ? le16(&header[kCodePage]) : 0;
+    codePage_ = forcedCodePage_ > 0 ? forcedCodePage_ : headerCodePage_;
     indexBlocks(le16(&header[kFirstBlock]));
     if (codePage_ == 0)
         chooseCodePage(nameBytes);
@@ -395,8 +195,7 @@ void ParadoxFile::readHeader()
         mbPath_ = findCompanion(parts.folder, parts.stem, ".mb");
         if (mbPath_.empty() && !locked_) {
             const bool upper = dot != std::string::npos && name.compare(dot, 3, ".DB") == 0;
-            warning_ += warning_.empty() ? "Файл «" + path_ + "»: " : "; ";
-            warning_ += "нет файла MB «" + parts.stem + (upper ? ".MB" : ".mb") + "», длинные значения полей BLOB недоступны";
+            damage_.push_back({Finding::PxMbMissing, {parts.stem + (upper ? ".MB" : ".mb")}});
         }
     }
 }
@@ -411,7 +210,7 @@ void ParadoxFile::indexBlocks(uint16_t firstBlock)
     const int64_t dataBytes = fileSize_ - headerSize_;
     const int blocksInFile = int(std::min<int64_t>((dataBytes + blockSize_ - 1) / blockSize_, kMaxBlocks));
     const int capacity = (blockSize_ - int(kBlockHeader)) / recordSize_;
-    std::vector<std::string> problems;
+    std::vector<Finding> &problems = damage_;
     auto makesSense = [&](const uint8_t *head, int n) {
         const int next = le16(head + kBlockNext);
         const int addDataSize = int16_t(le16(head + kBlockAddDataSize));
@@ -423,12 +222,12 @@ void ParadoxFile::indexBlocks(uint16_t firstBlock)
     bool broken = false;
     for (int n = firstBlock; n != 0;) {
         if (n > blocksInFile) {
-            problems.push_back("блок данных " + std::to_string(n) + " за концом файла");
+            problems.push_back({Finding::PxBlockPastEnd, {std::to_string(n)}});
             broken = true;
             break;
         }
         if (visited[size_t(n)]) {
-            problems.push_back("цепочка блоков данных замкнута в кольцо на блоке " + std::to_string(n));
+            problems.push_back({Finding::PxBlockRing, {std::to_string(n)}});
             broken = true;
             break;
         }
@@ -439,7 +238,7 @@ void ParadoxFile::indexBlocks(uint16_t firstBlock)
             present -= present % paradox::kScrambleChunk; // a cut chunk does not unscramble
         uint8_t head[paradox::kScrambleChunk];
         if (present < int64_t(kBlockHeader) || readBlockStart(n, head, kBlockHeader) != kBlockHeader) {
-            problems.push_back("файл обрывается в блоке данных " + std::to_string(n));
+            problems.push_back({Finding::PxFileEndsInBlock, {std::to_string(n)}});
             broken = true;
             break;
         }
@@ -450,12 +249,12 @@ void ParadoxFile::indexBlocks(uint16_t firstBlock)
         const int addDataSize = int16_t(le16(head + kBlockAddDataSize));
         int count = addDataSize < 0 ? 0 : addDataSize / recordSize_ + 1;
         if (count > capacity) {
-            problems.push_back("в блоке данных " + std::to_string(n) + " неверное число записей");
+            problems.push_back({Finding::PxBlockBadCount, {std::to_string(n)}});
             count = capacity;
         }
         const int fit = int((present - int64_t(kBlockHeader)) / recordSize_);
         if (count > fit) {
-            problems.push_back("файл обрывается в блоке данных " + std::to_string(n));
+            problems.push_back({Finding::PxFileEndsInBlock, {std::to_string(n)}});
             count = fit;
             broken = true;
         }
@@ -468,18 +267,12 @@ void ParadoxFile::indexBlocks(uint16_t firstBlock)
         n = le16(head + kBlockNext);
     }
     if (!locked_ && (broken || recordCount_ != int64_t(headerRecords_)))
-        problems.push_back("прочитано записей: " + std::to_string(recordCount_) + " из " +
-                           std::to_string(headerRecords_) + " по заголовку");
+        problems.push_back({Finding::PxRecordsRead, {std::to_string(recordCount_), std::to_string(headerRecords_)}});
     if (locked_) {
         // Believe the header's count as far as the blocks go.
         blocks_.clear();
         recordCount_ = std::min<int64_t>(headerRecords_, int64_t(blocksInFile) * capacity);
-        problems.assign(1, "таблица защищена паролем, записи не расшифровываются");
-    }
-    if (!problems.empty()) {
-        warning_ = "Файл «" + path_ + "»: ";
-        for (size_t i = 0; i < problems.size(); ++i)
-            warning_ += (i ? "; " : "") + problems[i];
+        problems.assign(1, {Finding::PxPasswordLocked, {}});
     }
 }
 
@@ -504,6 +297,39 @@ void ParadoxFile::chooseCodePage(const std::string &nameBytes)
     codePage_ = codepage::guessFromText(sample);
     if (codePage_ == 0)
         codePage_ = codepage::localeDefault();
+}
+
+CodePageVerdict ParadoxFile::codePageVerdict(int forced) const
+{
+    // The text judged: the field names and the Alpha values of the first records.
+    constexpr int64_t kSampleRecords = 64;
+    CodePageVerdict cp;
+    cp.codePage = codePage_;
+    std::string sample;
+    for (const FieldDef &d : fields_)
+        sample += d.name + ' ';
+    try {
+        for (int64_t r = 0; r < std::min(recordCount_, kSampleRecords); ++r)
+            for (size_t i = 0; i < fields_.size(); ++i)
+                if (uint8_t(fields_[i].nativeType) == paradox::tcAlpha) {
+                    const Value v = value(r, int(i));
+                    if (v.kind == Value::Kind::Text)
+                        sample += v.text + ' ';
+                }
+    } catch (const Error &) {
+    }
+    judgeLetters(cp, sample);
+    if (forced > 0) {
+        cp.source = CodePageVerdict::User;
+    } else if (headerCodePage_ != 0) {
+        cp.source = CodePageVerdict::Header;
+        cp.mark = std::to_string(headerCodePage_);
+    } else if (codepage::guessCyrillic(codepage::fromUtf8(sample, cp.codePage)) != 0) {
+        cp.source = CodePageVerdict::Text;
+    } else {
+        cp.source = CodePageVerdict::Locale;
+    }
+    return cp;
 }
 
 const ParadoxFile::CachedBlock &ParadoxFile::block(const BlockRef &ref) const
@@ -702,6 +528,35 @@ size_t ParadoxFile::readMb(uint8_t *to, size_t bytes, int64_t at, bool unscrambl
     const size_t n = std::min(bytes, got - skip);
     std::copy(buf.begin() + std::ptrdiff_t(skip), buf.begin() + std::ptrdiff_t(skip + n), to);
     return n;
+}
+
+paradox::IndexHeader paradox::readIndexHeader(const std::string &path)
+{
+    const std::vector<uint8_t> b = Probe(path).read(kFixedEnd);
+    IndexHeader h;
+    if (b.size() < kFixedEnd)
+        return h;
+    h.fileType = b[kFileType];
+    h.field = b[kIndexField];
+    return h;
+}
+
+bool paradox::isSecondaryIndexExtension(std::string_view ext)
+{
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    return ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') && (hex(ext[1]) || ext[1] == 'g') && hex(ext[2]);
+}
+
+bool paradox::looksLikeTable(const uint8_t *head, size_t n)
+{
+    if (n < kFileVersion + 1)
+        return false;
+    const unsigned fileType = head[kFileType], blockKiB = head[kMaxTableSize], version = head[kFileVersion];
+    // 1 to 4 KiB as the largest table size asks (64 to 256 MB), 8, 16 and 32 in version 7.
+    const bool blockSize = (blockKiB >= 1 && blockKiB <= 4) || blockKiB == 8 || blockKiB == 16 || blockKiB == 32;
+    const int fields = int16_t(le16(head + kNumFields));
+    return (fileType == kKeyedTable || fileType == kUnkeyedTable) && blockSize && version >= 3 && version <= 12 &&
+           le16(head + kRecordSize) >= 1 && le16(head + kHeaderSize) >= kFixedEnd && fields >= 1 && fields <= 255;
 }
 
 } // namespace tables

@@ -8,7 +8,9 @@
 // makes only the BLOB cells it concerns unreadable (Value::Kind::Missing).
 //
 // Not thread-safe: value() fills the cache (one table is read by one thread).
+#include "codepageverdict.h"
 #include "file.h"
+#include "finding.h"
 #include "recordsource.h"
 
 #include <cstdint>
@@ -34,12 +36,16 @@ public:
     // does every value of a password-protected table whose scrambling cannot be undone.
     Value value(int64_t record, int field) const override { return valueOf(record, field, false); }
     Value wholeValue(int64_t record, int field) const override { return valueOf(record, field, true); }
-    std::string warning() const override { return warning_; }
+    std::string warning() const override { return fileWarning(path_, damage_); }
+    // The same as values.
+    const std::vector<Finding> &damage() const { return damage_; }
 
     // Code page of the table's text: the one the header names, or for tables without one
     // (level 3, or 0 in the header) a guess from the field names and the first block's
     // Alpha values, else the locale's default.
     int codePage() const { return codePage_; }
+    // The same with its evidence, for describing the table: `forced` is the user's choice (0 none).
+    CodePageVerdict codePageVerdict(int forced) const;
     // The table is password-protected: its header is plain, its data blocks (and .mb) are
     // scrambled. The scrambling is undone without the password; where it cannot be (the blocks
     // do not come out as blocks), the structure still reads but the records do not.
@@ -47,6 +53,17 @@ public:
     // Format level: 30, 35, 40, 50 or 70 (Paradox 3.0, 3.5, 4.x, 5.x, 7.x).
     int version() const { return version_; }
     int blockSize() const { return blockSize_; }
+    // The header's own facts: its version byte (3 to 12), its length, a record's length, the
+    // record count it states, whether the table is keyed and on how many fields, the last
+    // autoincrement value it gave, and the code page it records (0 when none).
+    int versionByte() const { return versionByte_; }
+    int headerSize() const { return headerSize_; }
+    int recordSize() const { return recordSize_; }
+    int64_t headerRecords() const { return headerRecords_; }
+    bool keyed() const { return keyed_; }
+    int keyFieldCount() const { return keyFields_; }
+    uint32_t lastAutoIncrement() const { return lastAutoIncrement_; }
+    int headerCodePage() const { return headerCodePage_; }
 
 private:
     struct BlockRef {
@@ -85,10 +102,15 @@ private:
     uint32_t key_ = 0;        // the scrambling key of a protected table
     bool locked_ = false;     // protected, and its scrambling could not be undone
     uint32_t headerRecords_ = 0;
+    int versionByte_ = 0;
+    bool keyed_ = false;
+    int keyFields_ = 0;
+    uint32_t lastAutoIncrement_ = 0;
+    int headerCodePage_ = 0;
     FieldDefs fields_;
     std::vector<BlockRef> blocks_;
     int64_t recordCount_ = 0;
-    std::string warning_;
+    std::vector<Finding> damage_;
 
     mutable std::vector<CachedBlock> cache_;
     mutable uint64_t useClock_ = 0;

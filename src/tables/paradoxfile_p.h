@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tables::paradox {
 
@@ -17,10 +19,36 @@ enum TypeCode : uint8_t {
 
 // The BLOB kinds keep a leader and a pointer into the .mb file in the record.
 bool isBlob(uint8_t code);
+// The generic kind a type byte stands for.
+FieldType genericType(uint8_t code);
+// Bytes a field of a fixed-size kind takes; 0 for the kinds sized by their size byte.
+int fixedWidth(uint8_t code);
+
+// A value that cannot be read, saying why; a binary value of `size` bytes (without them);
+// memo text of `length` stored bytes in `codePage`.
+Value missing(std::string why);
+Value binary(int64_t size);
+Value memoValue(std::string_view data, uint32_t length, int codePage);
 
 // Decodes a value held wholly in the record: every kind but the BLOB kinds. `bytes` holds
 // field.width bytes; Alpha text is converted from `codePage` to UTF-8.
 Value decodeStored(const FieldDef &field, const uint8_t *bytes, int codePage);
+
+// The header of a Paradox index file (.px, .Xnn, .Ynn) beside a table: its file type (see
+// paradoxlayout.h) and, for a secondary index, the 1-based field it is on; fileType -1 when the
+// file is shorter than a header or cannot be read.
+struct IndexHeader {
+    int fileType = -1;
+    int field = 0;
+};
+IndexHeader readIndexHeader(const std::string &path);
+// The extension of a secondary index file (lower case, without the dot): .Xnn and .Ynn with two
+// hexadecimal digits, .XGn and .YGn.
+bool isSecondaryIndexExtension(std::string_view ext);
+
+// The first `n` bytes of a file look like the header of a Paradox table (for telling tables from
+// other files without opening them).
+bool looksLikeTable(const uint8_t *head, size_t n);
 
 // Table protection: a password-protected table keeps its header plain and stores its data
 // blocks (and its .mb) scrambled in chunks of 256 bytes, by a fixed scheme whose only key is

@@ -3,6 +3,7 @@
 // page and where that came from, its counts and lengths, its companion files and index tags,
 // what is wrong with it, and every field with its native description. Made by describeTable(),
 // which never throws: a file that cannot be read gets its `error` and whatever was learnt before.
+#include "codepageverdict.h"
 #include "fielddef.h"
 
 #include <cstdint>
@@ -13,17 +14,6 @@
 namespace tables {
 
 class RecordSource;
-
-struct CodePageVerdict {
-    enum Source { Header, CpgFile, Text, User, Locale };
-    int codePage = 0;            // 866, 1251, 20866 (KOI8-R), 65001 (UTF-8) ...
-    Source source = Locale;
-    std::string mark;            // what said so: "0x65", "DB866RU0", the .cpg text; empty else
-    // Of the characters outside ASCII in the field names and the first records' text, how many
-    // read as letters in this code page. checked = 0 when the text is all ASCII.
-    int lettersChecked = 0;
-    int lettersFit = 0;
-};
 
 struct CompanionInfo {
     enum State { Found, Missing, Damaged };

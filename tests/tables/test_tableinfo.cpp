@@ -454,6 +454,27 @@ TEST(TableInfo, FindingsOnDamagedTables)
     EXPECT_FALSE(missing.fileSize.has_value());
 }
 
+// Findings say what is wrong with the table whatever its folder is called: a folder name holding
+// the marks the readers' messages are made of ("»: " after the file's name, "; " between
+// findings) changes none of them.
+TEST(TableInfo, FindingsDoNotDependOnTheFolderName)
+{
+    TempDir dir;
+    const std::string plain = dir.str() + "plain/", odd = dir.str() + "Отчёт»: 1; 2/";
+    fs::create_directories(tables::fsPath(plain));
+    fs::create_directories(tables::fsPath(odd));
+    auto px = testutil::readAll(fixture("paradox/many.db"));
+    const int header = px[2] | (px[3] << 8);
+    px[size_t(header)] = 0xFF; // the chain's first block past the end of the file
+    px[size_t(header) + 1] = 0x7F;
+    for (const std::string &d : {plain, odd})
+        testutil::writeAll(d + "chain.db", px);
+    const TableInfo a = tables::describeTable(plain + "chain.db");
+    const TableInfo b = tables::describeTable(odd + "chain.db");
+    ASSERT_FALSE(a.findings.empty());
+    EXPECT_EQ(a.findings, b.findings) << allFindings(b);
+}
+
 // The file's time is told in UTC to the second, cut (not rounded), on either side of 1970, for a
 // table that opens and for a file that is no table.
 TEST(TableInfo, FileTimeInUtc)

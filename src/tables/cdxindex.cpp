@@ -1,0 +1,134 @@
+#include "cdxindex.h"
+
+#include "bytes.h"
+#include "probe.h"
+
+#include <cstdint>
+
+namespace tables {
+
+namespace {
+
+using bytes::le16;
+using bytes::le32;
+
+constexpr size_t kNode = 512;
+constexpr size_t kTagHeader = 1024;
+
+// Tag header (the directory's own header too).
+constexpr size_t hRoot = 0, hKeyLength = 12, hOptions = 14, hDescending = 502, hForLength = 506,
+                 hExpressionLength = 510, hExpressions = 512;
+constexpr uint8_t kUnique = 0x01, kForClause = 0x08;
+// Node.
+constexpr size_t nAttributes = 0, nKeyCount = 2, nRight = 8, nRecordMask = 14, nRecordBits = 20,
+                 nDuplicateBits = 21, nTrailingBits = 22, nItemBytes = 23, nItems = 24, nBranchKeys = 12;
+constexpr uint16_t kLeaf = 0x02;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr int kMaxKeyLength = 240;
+constexpr int kMaxDepth = 16;
+constexpr int kMaxLeaves = 256;
+
+// The key and the options from a tag's header.
+void readTagHeader(IndexTag &tag, const std::vector<uint8_t> &th)
+{
+    const uint8_t options = th[hOptions];
+    tag.unique = (options & kUnique) != 0;
+    tag.descending = le16(th.data() + hDescending) != 0;
+    const int forLen = le16(th.data() + hForLength);
+    const int exprLen = le16(th.data() + hExpressionLength);
+    const char *texts = reinterpret_cast<const char *>(th.data() + hExpressions);
+    if (exprLen > 0 && exprLen <= int(kTagHeader - hExpressions))
+        tag.expression = std::string(texts, size_t(exprLen)).c_str();
+    if ((options & kForClause) && forLen > 0 && exprLen + forLen <= int(kTagHeader - hExpressions))
+        tag.filter = std::string(texts + exprLen, size_t(forLen)).c_str();
+}
+
+} // namespace
+
+IndexTagList CdxIndex::readTags(const std::string &path)
+{
+    IndexTagList out;
+    const Probe file(path);
+    const int64_t size = file.size();
+    auto damaged = [&](Finding::Kind kind, std::vector<std::string> args = {}) {
+        out.damage = Finding{kind, std::move(args)};
+        return out;
+    };
+    const std::vector<uint8_t> dir = file.read(kTagHeader, 0);
+    if (dir.size() < kTagHeader)
+        return damaged(Finding::IndexShorterThanHeader);
+    const int keyLen = le16(dir.data() + hKeyLength);
+    if (keyLen < 1 || keyLen > kMaxKeyLength)
+        return damaged(Finding::IndexBadKeyLength);
+    // Down the leftmost branch to the first leaf, then along the leaves to the right.
+    uint32_t node = le32(dir.data() + hRoot);
+    std::vector<uint8_t> n;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth || int64_t(node) + int64_t(kNode) > size)
+            return damaged(Finding::TagDirectoryPastEnd);
+        n = file.read(kNode, node);
+        if (n.size() < kNode)
+            return damaged(Finding::TagDirectoryPastEnd);
+        if (le16(n.data() + nAttributes) & kLeaf)
+            break;
+        if (le16(n.data() + nKeyCount) == 0)
+            return out;
+        node = bytes::be32(n.data() + nBranchKeys + keyLen + 4);
+    }
+    for (int leaves = 0; leaves < kMaxLeaves; ++leaves) {
+        const int keys = le16(n.data() + nKeyCount);
+        const uint32_t recMask = le32(n.data() + nRecordMask);
+        const int recBits = n[nRecordBits], dupBits = n[nDuplicateBits], trailBits = n[nTrailingBits],
+                  bytesPer = n[nItemBytes];
+        // An item holds a record number (a 32-bit mask says which bits), then the duplicate and
+        // the trailing counts (no more than a key's 240 bytes), all in its own bytes. Counts past
+        // that are damage, and no shift is made by them.
+        if (bytesPer < 1 || bytesPer > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+            recBits + dupBits + trailBits > 8 * bytesPer)
+            return damaged(Finding::TagDirectoryDamaged);
+        const auto bitsAt = [](uint64_t item, int from, int count) {
+            return int((item >> from) & ((uint64_t(1) << count) - 1));
+        };
+        int keyEnd = int(kNode);
+        std::string previous;
+        for (int k = 0; k < keys; ++k) {
+            if (int(nItems) + (k + 1) * bytesPer > keyEnd)
+                return damaged(Finding::TagDirectoryDamaged);
+            uint64_t item = 0;
+            for (int b = 0; b < bytesPer; ++b)
+                item |= uint64_t(n[nItems + size_t(k * bytesPer + b)]) << (8 * b);
+            const uint32_t headerAt = uint32_t(item) & recMask;
+            const int dup = bitsAt(item, recBits, dupBits);
+            const int trail = bitsAt(item, recBits + dupBits, trailBits);
+            const int stored = keyLen - dup - trail;
+            if (stored < 0 || dup > int(previous.size()) || keyEnd - stored < int(nItems) + keys * bytesPer)
+                return damaged(Finding::TagDirectoryDamaged);
+            keyEnd -= stored;
+            std::string name = previous.substr(0, size_t(dup)) +
+                               std::string(reinterpret_cast<const char *>(n.data() + keyEnd), size_t(stored));
+            previous = name;
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
+                name.pop_back();
+            IndexTag tag;
+            tag.name = name;
+            const std::vector<uint8_t> th =
+                int64_t(headerAt) + int64_t(kTagHeader) <= size ? file.read(kTagHeader, headerAt) : std::vector<uint8_t>();
+            if (th.size() < kTagHeader)
+                damaged(Finding::TagHeaderPastEnd, {name});
+            else
+                readTagHeader(tag, th);
+            out.tags.push_back(tag);
+        }
+        const uint32_t right = le32(n.data() + nRight);
+        if (right == kNone)
+            return out;
+        if (int64_t(right) + int64_t(kNode) > size)
+            return damaged(Finding::TagDirectoryPastEnd);
+        n = file.read(kNode, right);
+        if (n.size() < kNode || !(le16(n.data() + nAttributes) & kLeaf))
+            return damaged(Finding::TagDirectoryDamaged);
+    }
+    return out;
+}
+
+} // namespace tables

@@ -1,0 +1,74 @@
+#pragma once
+// What is wrong with a table or one of its companion files, as a value: a kind and the facts it
+// names (file names, counts, numbers, as text). The Russian sentence is made from it in one place
+// (finding.cpp); nothing reads a sentence back to learn what it says.
+#include <string>
+#include <vector>
+
+namespace tables {
+
+struct Finding {
+    enum Kind {
+        // Said by the dBASE reader.
+        DbfEncrypted,            // -
+        DbfCountBeyondData,      // stated, fitting
+        DbfMemoMissing,          // memo file name
+        DbfMemoUnreadable,       // the memo reader's message
+        DbfMemoNotShown,         // what is wrong with the memo file (one of the two above, as text)
+        // Said by the Paradox reader.
+        PxBlockPastEnd,          // block
+        PxBlockRing,             // block
+        PxFileEndsInBlock,       // block
+        PxBlockBadCount,         // block
+        PxRecordsRead,           // read, header count
+        PxPasswordLocked,        // -
+        PxMbMissing,             // .mb file name
+        // The description of a dBASE table.
+        BadUpdateDate,           // day, month, year
+        MemoFileMissing,         // memo file name
+        MemoFileDamaged,         // memo file name, what
+        MdxMissing,              // index file name
+        CdxMissing,              // index file name
+        IndexDamaged,            // index file name, what
+        NoFields,                // -
+        NoFieldsEnd,             // -
+        RecordLongerThanFields,  // record length, bytes the fields take
+        CountBeyondFile,         // stated, fitting
+        BytesAfterRecords,       // bytes
+        NoEndOfFile,             // -
+        MemoPointersPastEnd,     // count, first record
+        // The description of a Paradox table.
+        PartialLastBlock,        // block size
+        PrimaryIndexMissing,     // file name
+        PrimaryIndexDamaged,     // file name
+        MbMissing,               // file name
+        MbDamaged,               // file name
+        SecondaryIndexDamaged,   // file name
+        // What a companion file's note says.
+        IndexShorterThanHeader,  // -
+        IndexBadTagCount,        // count
+        TagHeaderPastEnd,        // tag name
+        IndexBadKeyLength,       // -
+        TagDirectoryPastEnd,     // -
+        TagDirectoryDamaged,     // -
+        CpgUnknown,              // the .cpg text
+        NotPrimaryIndex,         // -
+        MbShorterThanHeader,     // -
+        NotSecondaryIndex,       // -
+        // A reader's own words, as it said them (an Error's text after the file's name).
+        Said,                    // text
+    };
+    Kind kind;
+    std::vector<std::string> args;
+
+    bool operator==(const Finding &) const = default;
+};
+
+// The finding as a clause: lower case, no full stop ("нет признака конца файла (1Ah) ...").
+std::string findingText(const Finding &f);
+// The finding as a sentence of its own: the first letter upper case, a full stop at the end.
+std::string findingSentence(const Finding &f);
+// A reader's warning: "Файл «PATH»: clause; clause"; empty when there are none.
+std::string fileWarning(const std::string &path, const std::vector<Finding> &findings);
+
+} // namespace tables
