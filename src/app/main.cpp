@@ -2,7 +2,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/dialogs.h"
-#include "app/headless.h"
+#include "app/pdfexport.h"
 #include "app/records.h"
 #include "app/structureexport.h"
 #include "app/version.h"

@@ -6,7 +6,6 @@
 #include "app/icon.h"
 #include "app/locale.h"
 #include "app/records.h"
-#include "catalogue/documentation.h"
 #include "export/structure.h"
 #include "tables/codepagechoice.h"
 #include "report/cataloguereport.h"
@@ -240,8 +239,11 @@ void TZORViewForm::Button3Click()
             app::BuildProgress progress(this);
             // The grid, if shown, follows Current to the last table scanned, whether or not all went well.
             const auto followCurrent = qScopeGuard([this] { CurrentModel.reset(); });
-            pages = Catalogue.build(NameList, PathList, std::ref(progress), QDateTime::currentDateTime(), app::userLocale(),
-                                    [this](size_t i) { return codePageOf(i); });
+            Catalogue.build(NameList, PathList,
+                            {.unreadable = catalogue::Unreadable::Stop,
+                             .progress = std::ref(progress),
+                             .codePageOf = [this](size_t i) { return codePageOf(i); }});
+            pages = Pages.layOut(QDateTime::currentDateTime(), app::userLocale());
         }
         offerStructureFormats();
         dialogs_.preview(this, pages);
@@ -540,7 +542,7 @@ void TZORViewForm::offerStructureFormats()
                                       [names = builtNames_, paths = builtPaths_, pages = builtCodePages_](const QString &path) {
                                           const std::string target = path.toStdString();
                                           const auto described = catalogue::describeTables(
-                                              names, paths, [&pages](size_t i) { return i < pages.size() ? pages[i] : 0; });
+                                              names, paths, {}, [&pages](size_t i) { return i < pages.size() ? pages[i] : 0; });
                                           exporter::writeWhole(target, exporter::render(*exporter::formatOf(target), described));
                                       }};
     }

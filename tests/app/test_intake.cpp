@@ -6,7 +6,7 @@
 #include "app/buildprogress.h"
 #include "app/dialogs.h"
 #include "app/folderintake.h"
-#include "app/headless.h"
+#include "app/pdfexport.h"
 #include "app/zorviewform.h"
 
 #include <QAction>

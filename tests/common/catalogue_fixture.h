@@ -2,6 +2,7 @@
 // A scratch working directory holding the four empty catalogue files as shipped, with the
 // catalogue's components set up as the window sets them up.
 #include "catalogue/catalogue.h"
+#include "catalogue/doit.h"
 #include "tables/dbffile.h"
 #include "tables/table.h"
 #include "testutil.h"
