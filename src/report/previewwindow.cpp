@@ -295,8 +295,6 @@ void PreviewWindow::guarded(const std::function<void()> &operation)
     // Nothing may leave a slot as an exception: failures are shown here.
     try {
         operation();
-    } catch (const Error &e) {
-        dialogs_.error(this, e.message());
     } catch (const std::exception &e) {
         dialogs_.error(this, QString::fromUtf8(e.what()));
     }

@@ -3,8 +3,6 @@
 #include "file.h"
 #include "file_p.h"
 
-#include "error.h"
-
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -15,11 +13,6 @@
 #include <mutex>
 
 namespace tables {
-
-void failFile(const std::string &path, const std::string &what)
-{
-    throw Error("Файл «" + path + "»: " + what);
-}
 
 namespace faults {
 namespace {
