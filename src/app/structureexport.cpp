@@ -4,7 +4,7 @@
 
 #include "catalogue/doit.h"
 #include "export/structure.h"
-#include "report/error.h"
+#include "tables/error.h"
 
 #include <optional>
 
@@ -82,7 +82,7 @@ int exportStructure(const QString &output, const QStringList &files, const QList
         }
         return allClean ? exporter::AllClean : exporter::SomeProblems;
     } catch (...) {
-        errors << report::errorText(std::current_exception()) << Qt::endl;
+        errors << QString::fromStdString(tables::errorText(std::current_exception())) << Qt::endl;
         return exporter::NotWritten;
     }
 }
