@@ -539,14 +539,24 @@ void TZORViewForm::offerStructureFormats()
         {"Структура таблиц: JSON (*.json)", "json"}, {"Структура таблиц: CSV (*.csv)", "csv"}};
     for (const auto &kind : kinds) {
         formats << report::SaveFormat{QString::fromUtf8(kind.filter), QString::fromUtf8(kind.suffix),
-                                      [names = builtNames_, paths = builtPaths_, pages = builtCodePages_](const QString &path) {
-                                          const std::string target = path.toStdString();
-                                          const auto described = catalogue::describeTables(
-                                              names, paths, {}, [&pages](size_t i) { return i < pages.size() ? pages[i] : 0; });
-                                          exporter::writeWhole(target, exporter::render(*exporter::formatOf(target), described));
+                                      [this, names = builtNames_, paths = builtPaths_, pages = builtCodePages_](const QString &path) {
+                                          saveStructure(path.toStdString(), names, paths, pages);
                                       }};
     }
     dialogs_.setSaveFormats(formats);
+}
+
+// Do it's build without the catalogue, each unreadable table recorded (as --export runs it), on
+// a thread of its own with its progress shown over the window Save was chosen in; then the file.
+void TZORViewForm::saveStructure(const std::string &target, const std::vector<std::string> &names,
+                                 const std::vector<std::string> &paths, const std::vector<int> &codePages)
+{
+    QWidget *over = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+    app::runWithProgress(over, [&](const catalogue::Progress &progress) {
+        const auto described = catalogue::describeTables(
+            names, paths, progress, [&codePages](size_t i) { return i < codePages.size() ? codePages[i] : 0; });
+        exporter::writeWhole(target, exporter::render(*exporter::formatOf(target), described));
+    });
 }
 
 std::function<void()> TZORViewForm::guarded(void (TZORViewForm::*handler)())

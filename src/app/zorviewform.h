@@ -115,6 +115,8 @@ private:
     void openInGrid(size_t position);
     void rereadShown(const std::string &key);
     void offerStructureFormats();
+    void saveStructure(const std::string &target, const std::vector<std::string> &names,
+                       const std::vector<std::string> &paths, const std::vector<int> &codePages);
     // Wraps a handler for connecting: an exception that leaves it goes to the error box.
     std::function<void()> guarded(void (TZORViewForm::*handler)());
 
