@@ -507,11 +507,8 @@ void TZORViewForm::rereadShown(const std::string &key)
     for (size_t position = 0; position < NameList.size() && position < PathList.size(); ++position) {
         if (PathList[position] + NameList[position] != key)
             continue;
-        try {
-            openInGrid(position);
-        } catch (...) {
-            dialogs_.error(this, app::errorText(std::current_exception()));
-        }
+        report::guarded([this, position] { openInGrid(position); },
+                        [this](const QString &text) { dialogs_.error(this, text); });
         return;
     }
 }
@@ -562,11 +559,8 @@ void TZORViewForm::saveStructure(const std::string &target, const std::vector<st
 std::function<void()> TZORViewForm::guarded(void (TZORViewForm::*handler)())
 {
     return [this, handler] {
-        try {
-            (this->*handler)();
-        } catch (...) {
-            dialogs_.error(this, app::errorText(std::current_exception()));
-        }
+        report::guarded([this, handler] { (this->*handler)(); },
+                        [this](const QString &text) { dialogs_.error(this, text); });
     };
 }
 

@@ -24,4 +24,13 @@ QString errorText(std::exception_ptr failure)
     return QString::fromStdString(tables::errorText(failure));
 }
 
+void guarded(const std::function<void()> &operation, const std::function<void(const QString &text)> &show)
+{
+    try {
+        operation();
+    } catch (...) {
+        show(errorText(std::current_exception()));
+    }
+}
+
 } // namespace report

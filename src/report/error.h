@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 namespace report {
 
@@ -20,5 +21,9 @@ QString systemErrorText(int error);
 // tables::withFullStop and tables::errorText: the error box's text.
 QString withFullStop(const QString &message);
 QString errorText(std::exception_ptr failure);
+
+// Runs `operation`, the work of an event's handler, which nothing may leave as an exception:
+// whatever fails in it, of whatever kind, goes to `show` as the error box's text (errorText).
+void guarded(const std::function<void()> &operation, const std::function<void(const QString &text)> &show);
 
 } // namespace report
