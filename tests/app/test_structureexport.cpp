@@ -11,21 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 class StructureExportTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        QDir::setCurrent(dir_->path());
-    }
-
     void withAndWithoutTheCatalogue_data()
     {
         QTest::addColumn<bool>("catalogue");
@@ -35,6 +27,12 @@ private slots:
     void withAndWithoutTheCatalogue()
     {
         QFETCH(bool, catalogue);
+        // In a fresh working folder of its own.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString back = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const auto restore = qScopeGuard([&back] { QDir::setCurrent(back); });
         if (catalogue) {
             QDir().mkpath(QStringLiteral("Data"));
             for (const QString &file : catalogueFiles)
@@ -69,15 +67,6 @@ private slots:
             QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("out.json")});
         }
     }
-
-    void cleanup()
-    {
-        QDir::setCurrent(QDir::tempPath());
-        dir_.reset();
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> dir_;
 };
 
 QTEST_GUILESS_MAIN(StructureExportTest)

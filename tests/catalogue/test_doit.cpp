@@ -11,33 +11,8 @@
 
 namespace {
 
-class DoItTest : public CatalogueTest {
+class DoItTest : public PickListTest {
 protected:
-    void SetUp() override
-    {
-        CatalogueTest::SetUp();
-        openBoth();
-    }
-    void pick(const std::vector<std::string> &files)
-    {
-        for (const std::string &f : files) {
-            const std::string full = f.front() == '/' ? f : testutil::fixture(f);
-            const size_t slash = full.find_last_of('/');
-            PathList.push_back(full.substr(0, slash + 1));
-            NameList.push_back(full.substr(slash + 1));
-        }
-    }
-    std::string dump()
-    {
-        std::ostringstream out;
-        for (MainData.First(); !MainData.Eof(); MainData.Next()) {
-            out << MainData.fieldAsString("ZORID") << ' ' << MainData.fieldAsString("ZORTBLNAME") << '\n';
-            for (TablesData.First(); !TablesData.Eof(); TablesData.Next())
-                out << "  " << TablesData.fieldAsString("ZOR_NAME") << ' ' << TablesData.fieldAsString("ZOR_TYPE") << ' '
-                    << TablesData.fieldAsString("ZOR_SIZE") << '\n';
-        }
-        return out.str();
-    }
     // The build recording unreadable tables, into the catalogue or without it, each table
     // described as it is handed over.
     std::vector<TableInfo> documented(Table &current, bool intoCatalogue = true, const catalogue::CodePageOf &codePageOf = {})
@@ -51,8 +26,6 @@ protected:
         return described;
     }
     std::vector<TableInfo> documented() { return documented(Current); }
-    Table Current;
-    std::vector<std::string> NameList, PathList;
 };
 
 TEST_F(DoItTest, SameRowsAsDoItAndUnreadableTablesDocumented)
