@@ -3,6 +3,8 @@
 #include "file.h"
 #include "file_p.h"
 
+#include "error.h"
+
 #include <array>
 #include <atomic>
 #include <cctype>
