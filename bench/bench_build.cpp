@@ -8,7 +8,7 @@
 //   bench_build [TABLES]          default 10000
 #include "benchutil.h"
 #include "corpus.h"
-#include "catalogue/catalogue.h"
+#include "catalogue/doit.h"
 #include "tables/table.h"
 
 #include <chrono>

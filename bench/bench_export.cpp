@@ -5,7 +5,7 @@
 //   bench_export [TABLES]          default 10000
 #include "benchutil.h"
 #include "corpus.h"
-#include "catalogue/documentation.h"
+#include "catalogue/doit.h"
 #include "export/structure.h"
 #include "tables/table.h"
 
@@ -51,8 +51,9 @@ int main(int argc, char **argv)
             auto t1 = Clock::now();
             const std::clock_t c1 = std::clock();
             exporter::BackgroundText text(formats[k]);
-            catalogue::buildDocumented(Current, MainData, TablesData, DataSource2, names, folders,
-                                       [&text](catalogue::Describing &&describe) { text.add(std::move(describe)); });
+            catalogue::build(Current, MainData, TablesData, DataSource2, names, folders,
+                             {.unreadable = catalogue::Unreadable::Record,
+                              .sink = [&text](catalogue::Describing &&describe) { text.add(std::move(describe)); }});
             documenting[k] = since(t1);
             auto t2 = Clock::now();
             const auto described = text.finish();

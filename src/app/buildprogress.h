@@ -3,10 +3,13 @@
 // delay shows nothing. Once the delay has passed, a small window says which table is being
 // read and how many of how many, and each call lets the windows repaint; user input waits
 // until the build is over, so nothing can start inside it.
+#include "catalogue/doit.h"
+
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,5 +40,11 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
     static inline int running_ = 0;
 };
+
+// Runs `work` on a thread of its own and returns once it is over, rethrowing what it threw. The
+// progress `work` reports (on its thread) is shown as BuildProgress shows a build's; meanwhile the
+// windows repaint and user input waits, as during a build.
+void runWithProgress(QWidget *parent, const std::function<void(const catalogue::Progress &progress)> &work,
+                     std::chrono::milliseconds delay = std::chrono::seconds(1));
 
 } // namespace app

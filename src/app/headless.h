@@ -1,13 +1,12 @@
 #pragma once
-// Runs without a window: what the start-up and Do it do, with the report written to a file
-// instead of previewed. Needs a QGuiApplication (for text metrics), no widgets.
+// What runs without a window needs of the command line: the catalogue's messages on the error
+// stream, and the tables named as a pick list. Qt Core only.
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/documentation.h"
 
 #include <string>
 #include <vector>
@@ -33,22 +32,5 @@ struct NamedTables {
     int codePageOf(size_t i) const { return i < codePages.size() ? codePages[i] : 0; }
 };
 NamedTables namedTables(const QStringList &files, const QList<int> &codePages, QTextStream &errors);
-
-// The documenting build of the tables named, for an output that is not the catalogue report (the
-// structure export) and so needs no catalogue. With a Data folder below the current folder it is
-// the start-up and Do it's build: the catalogue is opened, emptied and filled as the window fills
-// it. Without one it is the same build without the catalogue tables: the same descriptions with
-// the same numbers, and nothing written. Each table goes to `later` as catalogue::buildDocumented
-// hands it over. Returns false, nothing built, when the Data folder is there but its catalogue
-// could not be opened (the start-up's messages are then on `errors`).
-bool documentNamed(const QStringList &files, const QList<int> &codePages, const catalogue::DescribeLater &later,
-                   QTextStream &errors);
-
-// The start-up (the catalogue opened and emptied, `files` on a pick list of its own) and Do it,
-// the report going to the PDF file `pdf`; messages and errors go to `errors` in the words the
-// boxes would show. Returns 0 on success, non-zero when the catalogue could not be opened, a
-// table could not be read or the PDF could not be written.
-// `codePages[i]`, when given, is the code page chosen for `files[i]` (0: as the table says).
-int exportPdf(const QString &pdf, const QStringList &files, QTextStream &errors, const QList<int> &codePages = {});
 
 } // namespace app

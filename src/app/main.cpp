@@ -2,12 +2,13 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/dialogs.h"
-#include "app/headless.h"
+#include "app/pdfexport.h"
 #include "app/records.h"
 #include "app/structureexport.h"
 #include "app/version.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -39,9 +40,19 @@ void setNames()
     QCoreApplication::setApplicationVersion(QString::fromUtf8(app::version::productVersion));
 }
 
-// The headless export needs text metrics, not a window: a GUI application without widgets, on the
+// zorvik --export reads tables and writes text: Qt Core alone, no display and no platform.
+int exportStructure(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    setNames();
+    const app::CommandLine line = app::parseCommandLine(QCoreApplication::arguments().mid(1));
+    QTextStream errors(stderr);
+    return app::exportStructure(line.exportFile, line.files, line.codePages, errors);
+}
+
+// zorvik --pdf needs text metrics, not a window: a GUI application without widgets, on the
 // display if there is one, else on Qt's offscreen platform.
-int exportWithoutWindow(int argc, char *argv[])
+int exportPdf(int argc, char *argv[])
 {
     std::optional<QTemporaryDir> runtime; // outlives the application
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -61,8 +72,6 @@ int exportWithoutWindow(int argc, char *argv[])
     // Arguments again, now without those Qt took for itself (-platform ...).
     const app::CommandLine line = app::parseCommandLine(QGuiApplication::arguments().mid(1));
     QTextStream errors(stderr);
-    if (line.action == app::CommandLine::ExportStructure)
-        return app::exportStructure(line.exportFile, line.files, line.codePages, errors);
     return app::exportPdf(line.pdf, line.files, errors, line.codePages);
 }
 
@@ -87,8 +96,10 @@ int main(int argc, char *argv[])
         QTextStream errors(stderr);
         return app::exportCsv(request.csv, request.files.first(), request.codePages.value(0), errors);
     }
-    if (request.action == app::CommandLine::ExportPdf || request.action == app::CommandLine::ExportStructure)
-        return exportWithoutWindow(argc, argv);
+    if (request.action == app::CommandLine::ExportStructure)
+        return exportStructure(argc, argv);
+    if (request.action == app::CommandLine::ExportPdf)
+        return exportPdf(argc, argv);
 
     QApplication application(argc, argv);
     setNames();

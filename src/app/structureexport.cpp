@@ -2,12 +2,47 @@
 
 #include "app/headless.h"
 
+#include "catalogue/doit.h"
 #include "export/structure.h"
-#include "report/error.h"
+#include "tables/error.h"
 
-#include <QDir>
+#include <optional>
 
 namespace app {
+
+namespace {
+
+// Do it's build of the tables named, each unreadable table recorded. With a Data folder below
+// the current folder it is the start-up and Do it: the catalogue opened, emptied and filled as
+// the window fills it. Without one it is the same build without the catalogue tables: the same
+// descriptions with the same numbers, and nothing written. Returns false, nothing built, when
+// the Data folder is there but its catalogue could not be opened (the start-up's messages are
+// then on `errors`).
+bool documentNamed(const QStringList &files, const QList<int> &codePages, const catalogue::Sink &sink,
+                   QTextStream &errors)
+{
+    std::optional<catalogue::Components> job;
+    if (catalogue::dataFolderExists()) {
+        ErrorStreamHost host(errors);
+        job.emplace();
+        if (!job->open(host))
+            return false;
+        job->empty();
+    }
+    const NamedTables named = namedTables(files, codePages, errors);
+    const catalogue::Options how{.unreadable = catalogue::Unreadable::Record,
+                                 .sink = sink,
+                                 .codePageOf = [&named](size_t i) { return named.codePageOf(i); }};
+    if (job) {
+        job->build(named.NameList, named.PathList, how);
+    } else {
+        tables::Table Current;
+        catalogue::build(Current, nullptr, named.NameList, named.PathList, how);
+    }
+    return true;
+}
+
+} // namespace
 
 int exportStructure(const QString &output, const QStringList &files, const QList<int> &codePages,
                     QTextStream &errors)
@@ -47,7 +82,7 @@ int exportStructure(const QString &output, const QStringList &files, const QList
         }
         return allClean ? exporter::AllClean : exporter::SomeProblems;
     } catch (...) {
-        errors << report::errorText(std::current_exception()) << Qt::endl;
+        errors << QString::fromStdString(tables::errorText(std::current_exception())) << Qt::endl;
         return exporter::NotWritten;
     }
 }

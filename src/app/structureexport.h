@@ -1,6 +1,7 @@
 #pragma once
 // zorvik --export: the catalogue built as Do it builds it, and the complete structure of the
-// tables written to a file in the format its extension names, without a window.
+// tables written to a file in the format its extension names, without a window: Qt Core alone (a
+// QCoreApplication, no display, no Qt platform).
 #include <QList>
 #include <QString>
 #include <QStringList>

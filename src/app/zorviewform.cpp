@@ -6,7 +6,6 @@
 #include "app/icon.h"
 #include "app/locale.h"
 #include "app/records.h"
-#include "catalogue/documentation.h"
 #include "export/structure.h"
 #include "tables/codepagechoice.h"
 #include "report/cataloguereport.h"
@@ -240,8 +239,11 @@ void TZORViewForm::Button3Click()
             app::BuildProgress progress(this);
             // The grid, if shown, follows Current to the last table scanned, whether or not all went well.
             const auto followCurrent = qScopeGuard([this] { CurrentModel.reset(); });
-            pages = Catalogue.build(NameList, PathList, std::ref(progress), QDateTime::currentDateTime(), app::userLocale(),
-                                    [this](size_t i) { return codePageOf(i); });
+            Catalogue.build(NameList, PathList,
+                            {.unreadable = catalogue::Unreadable::Stop,
+                             .progress = std::ref(progress),
+                             .codePageOf = [this](size_t i) { return codePageOf(i); }});
+            pages = Pages.layOut(QDateTime::currentDateTime(), app::userLocale());
         }
         offerStructureFormats();
         dialogs_.preview(this, pages);
@@ -505,11 +507,8 @@ void TZORViewForm::rereadShown(const std::string &key)
     for (size_t position = 0; position < NameList.size() && position < PathList.size(); ++position) {
         if (PathList[position] + NameList[position] != key)
             continue;
-        try {
-            openInGrid(position);
-        } catch (...) {
-            dialogs_.error(this, app::errorText(std::current_exception()));
-        }
+        report::guarded([this, position] { openInGrid(position); },
+                        [this](const QString &text) { dialogs_.error(this, text); });
         return;
     }
 }
@@ -537,24 +536,31 @@ void TZORViewForm::offerStructureFormats()
         {"Структура таблиц: JSON (*.json)", "json"}, {"Структура таблиц: CSV (*.csv)", "csv"}};
     for (const auto &kind : kinds) {
         formats << report::SaveFormat{QString::fromUtf8(kind.filter), QString::fromUtf8(kind.suffix),
-                                      [names = builtNames_, paths = builtPaths_, pages = builtCodePages_](const QString &path) {
-                                          const std::string target = path.toStdString();
-                                          const auto described = catalogue::describeTables(
-                                              names, paths, [&pages](size_t i) { return i < pages.size() ? pages[i] : 0; });
-                                          exporter::writeWhole(target, exporter::render(*exporter::formatOf(target), described));
+                                      [this, names = builtNames_, paths = builtPaths_, pages = builtCodePages_](const QString &path) {
+                                          saveStructure(path.toStdString(), names, paths, pages);
                                       }};
     }
     dialogs_.setSaveFormats(formats);
 }
 
+// Do it's build without the catalogue, each unreadable table recorded (as --export runs it), on
+// a thread of its own with its progress shown over the window Save was chosen in; then the file.
+void TZORViewForm::saveStructure(const std::string &target, const std::vector<std::string> &names,
+                                 const std::vector<std::string> &paths, const std::vector<int> &codePages)
+{
+    QWidget *over = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+    app::runWithProgress(over, [&](const catalogue::Progress &progress) {
+        const auto described = catalogue::describeTables(
+            names, paths, progress, [&codePages](size_t i) { return i < codePages.size() ? codePages[i] : 0; });
+        exporter::writeWhole(target, exporter::render(*exporter::formatOf(target), described));
+    });
+}
+
 std::function<void()> TZORViewForm::guarded(void (TZORViewForm::*handler)())
 {
     return [this, handler] {
-        try {
-            (this->*handler)();
-        } catch (...) {
-            dialogs_.error(this, app::errorText(std::current_exception()));
-        }
+        report::guarded([this, handler] { (this->*handler)(); },
+                        [this](const QString &text) { dialogs_.error(this, text); });
     };
 }
 

@@ -4,7 +4,8 @@
 // Controls and components keep their designer names; each handler carries one operation.
 #include "app/dialogs.h"
 #include "catalogue/catalogue.h"
-#include "report/cataloguejob.h"
+#include "catalogue/doit.h"
+#include "report/cataloguepages.h"
 #include "selection/tablemodel.h"
 #include "tables/table.h"
 
@@ -72,14 +73,15 @@ public:
 
     // Components. Those Do it works on are held together, as the headless exports hold them.
     app::OpenDialog OpenDialog1;
-    report::CatalogueJob Catalogue;
+    catalogue::Components Catalogue;
     tables::Table &Current = Catalogue.Current;         // the picked table being read or viewed
     tables::Table &MainData = Catalogue.MainData;       // Data/ZORMain.dbf
     tables::Table &TablesData = Catalogue.TablesData;   // Data/ZORDet.dbf, following MainData through DataSource2
     tables::DataSource DataSource1;
     selection::TableModel CurrentModel{&Current};       // what DBGrid1 shows of Current
     tables::DataSource &DataSource2 = Catalogue.DataSource2;
-    report::Report &QuickRep1 = Catalogue.QuickRep1;    // the catalogue report over the two tables
+    report::CataloguePages Pages{MainData, TablesData};
+    report::Report &QuickRep1 = Pages.QuickRep1;        // the catalogue report over the two tables
 
 private:
     void createControls();
@@ -113,6 +115,8 @@ private:
     void openInGrid(size_t position);
     void rereadShown(const std::string &key);
     void offerStructureFormats();
+    void saveStructure(const std::string &target, const std::vector<std::string> &names,
+                       const std::vector<std::string> &paths, const std::vector<int> &codePages);
     // Wraps a handler for connecting: an exception that leaves it goes to the error box.
     std::function<void()> guarded(void (TZORViewForm::*handler)());
 

@@ -170,26 +170,6 @@ std::string typeLabel(int code)
     return std::string(tables::fieldTypeLabel(tables::FieldType(code)));
 }
 
-void build(tables::Table &Current, tables::Table &MainData, tables::Table &TablesData,
-           tables::DataSource &DataSource2, const std::vector<std::string> &NameList,
-           const std::vector<std::string> &PathList, const Progress &progress, const CodePageOf &codePageOf)
-{
-    emptyMain(MainData);
-    emptyFields(TablesData, DataSource2);
-    int number = 0;
-    writeAndSync(MainData, TablesData, [&] {
-        for (size_t i = 0; i < NameList.size(); ++i) {
-            if (progress)
-                progress(int(i), int(NameList.size()), NameList[i]);
-            openTable(Current, PathList.at(i), NameList[i], codePageOf ? codePageOf(i) : 0);
-            ++number;
-            writeMainRow(MainData, NameList[i], PathList[i], number);
-            for (const tables::FieldDef &f : Current.fields())
-                writeFieldRow(TablesData, f.name, typeLabel(f.type), f.size, number);
-        }
-    });
-}
-
 void openTable(tables::Table &Current, const std::string &folder, const std::string &name, int codePage)
 {
     Current.Close();

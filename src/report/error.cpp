@@ -1,6 +1,5 @@
 #include "error.h"
 
-#include "tables/error.h"
 #include "tables/file.h"
 
 #include <QByteArray>
@@ -9,7 +8,7 @@ namespace report {
 
 void failFile(const QString &path, const QString &what)
 {
-    throw Error(QStringLiteral("Файл «%1»: %2").arg(path, what));
+    tables::failFile(path.toStdString(), what.toStdString());
 }
 
 QString systemErrorText(int error)
@@ -19,30 +18,25 @@ QString systemErrorText(int error)
 
 void replaceFile(const QString &path, const QByteArray &bytes)
 {
-    try {
-        tables::replaceFile(path.toStdString(), {std::string_view(bytes.constData(), size_t(bytes.size()))});
-    } catch (const tables::Error &e) {
-        throw Error(QString::fromUtf8(e.what()));
-    }
+    tables::replaceFile(path.toStdString(), {std::string_view(bytes.constData(), size_t(bytes.size()))});
 }
 
 QString withFullStop(const QString &message)
 {
-    if (message.isEmpty() || message.endsWith(u'.'))
-        return message;
-    return message + u'.';
+    return QString::fromStdString(tables::withFullStop(message.toStdString()));
 }
 
 QString errorText(std::exception_ptr failure)
 {
+    return QString::fromStdString(tables::errorText(failure));
+}
+
+void guarded(const std::function<void()> &operation, const std::function<void(const QString &text)> &show)
+{
     try {
-        std::rethrow_exception(failure);
-    } catch (const Error &e) {
-        return withFullStop(e.message());
-    } catch (const std::exception &e) {
-        return withFullStop(QString::fromUtf8(e.what()));
+        operation();
     } catch (...) {
-        return QStringLiteral("Непредвиденная ошибка.");
+        show(errorText(std::current_exception()));
     }
 }
 

@@ -1,29 +1,21 @@
 #pragma once
-// The one exception type of the report library. Its message is meant for the user (Russian,
-// UTF-8 in what() and as QString in message()) and names the file it is about, if any.
+// The report library's failures are the table engine's exception (tables::Error), with its
+// message shape and its words for system errors; here they are taken and given as QString.
+#include "tables/error.h"
+
 #include <QString>
 
 #include <exception>
-#include <stdexcept>
+#include <functional>
 
 namespace report {
 
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
+using tables::Error;
 
-private:
-    QString message_;
-};
-
-// "Файл «PATH»: WHAT" -- the common shape of a message about a file.
+// "Файл «PATH»: WHAT" -- tables::failFile.
 [[noreturn]] void failFile(const QString &path, const QString &what);
 
-// The user's words for a system error number (errno): the table engine's file layer's own
-// ("файл не найден", "нет доступа" ...), for the report's files: never the system's own
-// English text.
+// The file layer's words for a system error number (errno): tables::systemErrorText.
 QString systemErrorText(int error);
 
 // Writes `bytes` to `path` whole or not at all, through the table engine's safe replace (a new
@@ -32,10 +24,12 @@ QString systemErrorText(int error);
 // записать: REASON".
 void replaceFile(const QString &path, const QByteArray &bytes);
 
-// A message as the error boxes show it: with a full stop appended when it does not already end
-// in one (an empty message stays empty).
+// tables::withFullStop and tables::errorText: the error box's text.
 QString withFullStop(const QString &message);
-// The text the error box shows for a failure: the exception's message with its full stop.
 QString errorText(std::exception_ptr failure);
+
+// Runs `operation`, the work of an event's handler, which nothing may leave as an exception:
+// whatever fails in it, of whatever kind, goes to `show` as the error box's text (errorText).
+void guarded(const std::function<void()> &operation, const std::function<void(const QString &text)> &show);
 
 } // namespace report

@@ -93,7 +93,7 @@ void printPages(const Layout &layout, QPagedPaintDevice &device, int first, int 
     last = std::min(last, layout.pageCount() - 1);
     QPainter painter;
     if (!painter.begin(&device))
-        throw Error(QStringLiteral("Не удаётся начать печать отчёта."));
+        throw Error("Не удаётся начать печать отчёта.");
     // The painter's origin is the corner of the device's paint rectangle; move it to the
     // corner of the sheet.
     const int dpi = device.logicalDpiX();

@@ -73,7 +73,7 @@ PreviewDialogs PreviewDialogs::standard()
                                             filters.join(QStringLiteral(";;")));
     };
     d.error = [](QWidget *parent, const QString &message) {
-        QMessageBox::critical(parent, QStringLiteral("Zorvik"), withFullStop(message));
+        QMessageBox::critical(parent, QStringLiteral("Zorvik"), message);
     };
     return d;
 }
@@ -292,14 +292,7 @@ void PreviewWindow::setPage(int page)
 
 void PreviewWindow::guarded(const std::function<void()> &operation)
 {
-    // Nothing may leave a slot as an exception: failures are shown here.
-    try {
-        operation();
-    } catch (const Error &e) {
-        dialogs_.error(this, e.message());
-    } catch (const std::exception &e) {
-        dialogs_.error(this, QString::fromUtf8(e.what()));
-    }
+    report::guarded(operation, [this](const QString &text) { dialogs_.error(this, text); });
 }
 
 void PreviewWindow::printerSetup()

@@ -29,7 +29,7 @@ struct PreviewDialogs {
     std::function<QString(QWidget *parent, const QString &suggested, const QStringList &filters, QString *filter)> saveFileName;
     // Report file to open, empty to cancel.
     std::function<QString(QWidget *parent, const QStringList &filters)> openFileName;
-    // Shows a failure.
+    // The error box: the text as given (the failure's message with its full stop).
     std::function<void(QWidget *parent, const QString &message)> error;
 
     static PreviewDialogs standard();

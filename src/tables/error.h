@@ -1,6 +1,7 @@
 #pragma once
-// The one exception type of the table engine. Its message is meant for the user:
-// it names the file and says what is wrong (UTF-8, Russian).
+// The one exception type of the program: the table engine's, which every library throws. Its
+// message is meant for the user: it names the file and says what is wrong (UTF-8, Russian).
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -22,5 +23,12 @@ private:
 
 // "Файл «NAME»: WHAT" -- the common shape of a message about a file.
 [[noreturn]] void failFile(const std::string &path, const std::string &what);
+
+// A message as the error boxes show it: with a full stop appended when it does not already end
+// in one (an empty message stays empty).
+std::string withFullStop(const std::string &message);
+// The text the error box shows for a failure: the exception's message with its full stop, or
+// "Непредвиденная ошибка." for what is not a standard exception.
+std::string errorText(std::exception_ptr failure);
 
 } // namespace tables

@@ -19,11 +19,6 @@
 
 namespace tables {
 
-void failFile(const std::string &path, const std::string &what)
-{
-    throw Error(path, what);
-}
-
 namespace faults {
 namespace {
 struct Slot { std::atomic<long> count{0}; std::atomic<long> at{0}; std::atomic<int> error{0}; };

@@ -1,7 +1,7 @@
 // The headless export: the start-up and Do it without a window. This test links no widgets and
 // runs under a QGuiApplication, as `zorvik --pdf` does.
 #include "shippedcatalogue.h"
-#include "app/headless.h"
+#include "app/pdfexport.h"
 
 #include <QDir>
 #include <QFile>

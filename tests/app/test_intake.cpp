@@ -6,8 +6,9 @@
 #include "app/buildprogress.h"
 #include "app/dialogs.h"
 #include "app/folderintake.h"
-#include "app/headless.h"
+#include "app/pdfexport.h"
 #include "app/zorviewform.h"
+#include "tables/error.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,9 @@
 #include <QUrl>
 
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -279,6 +283,40 @@ private slots:
         app::IntakeProgress quick(nullptr, std::chrono::seconds(60));
         QVERIFY(quick({1, 1, "/"}));
         QVERIFY(!quick.window());
+    }
+
+    // Work run with progress (the preview's Save of a structure format) is done on a thread of
+    // its own: the GUI thread meanwhile shows which table is being read and keeps handling its
+    // events; what the work throws comes out on the GUI thread.
+    void workOffTheGuiThreadWithItsProgress()
+    {
+        QWidget window;
+        std::thread::id workedOn;
+        std::atomic<bool> seen = false;
+        QString label;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QProgressDialog *>(w); dialog && dialog->isVisible()) {
+                    label = dialog->labelText();
+                    seen = true;
+                }
+        });
+        look.start(10);
+        app::runWithProgress(&window, [&](const catalogue::Progress &progress) {
+            workedOn = std::this_thread::get_id();
+            progress(1, 3, "b.dbf");
+            // Waits for the GUI thread to have shown it (bounded, should it never come).
+            for (int i = 0; i < 1000 && !seen; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }, std::chrono::milliseconds(0));
+        QVERIFY(workedOn != std::this_thread::get_id());
+        QVERIFY(seen);
+        QCOMPARE(label, QStringLiteral("Таблица 2 из 3: b.dbf"));
+
+        QVERIFY_THROWS_EXCEPTION(tables::Error, app::runWithProgress(&window, [](const catalogue::Progress &) {
+            throw tables::Error("Файл «x.json»: не удаётся записать: нет места на диске");
+        }));
     }
 
     // A folder on the command line of --pdf: searched, the notes on the error stream, the

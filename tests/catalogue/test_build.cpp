@@ -7,39 +7,9 @@
 
 namespace {
 
-class BuildTest : public CatalogueTest {
+class BuildTest : public PickListTest {
 protected:
-    void SetUp() override
-    {
-        CatalogueTest::SetUp();
-        openBoth();
-    }
-    // Picks fixture files (relative to tests/fixtures) the way the pick list holds them.
-    void pick(const std::vector<std::string> &files)
-    {
-        for (const std::string &f : files) {
-            std::string full = testutil::fixture(f);
-            size_t slash = full.find_last_of('/');
-            PathList.push_back(full.substr(0, slash + 1));
-            NameList.push_back(full.substr(slash + 1));
-        }
-    }
     void build() { catalogue::build(Current, MainData, TablesData, DataSource2, NameList, PathList); }
-    // The catalogue as text: "1 NAME.DBF" for a main row, then "  FIELD Label size" per field row.
-    std::string dump()
-    {
-        std::ostringstream out;
-        for (MainData.First(); !MainData.Eof(); MainData.Next()) {
-            out << MainData.fieldAsString("ZORID") << ' ' << MainData.fieldAsString("ZORTBLNAME") << '\n';
-            for (TablesData.First(); !TablesData.Eof(); TablesData.Next())
-                out << "  " << TablesData.fieldAsString("ZOR_NAME") << ' ' << TablesData.fieldAsString("ZOR_TYPE") << ' '
-                    << TablesData.fieldAsString("ZOR_SIZE") << (TablesData.fieldAsString("ZOR_DEC").empty() ? "" : " DEC!")
-                    << '\n';
-        }
-        return out.str();
-    }
-    Table Current;
-    std::vector<std::string> NameList, PathList;
 };
 
 struct Golden { const char *file; const char *catalogue; };

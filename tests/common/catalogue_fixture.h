@@ -2,11 +2,14 @@
 // A scratch working directory holding the four empty catalogue files as shipped, with the
 // catalogue's components set up as the window sets them up.
 #include "catalogue/catalogue.h"
+#include "catalogue/doit.h"
 #include "tables/dbffile.h"
 #include "tables/table.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -98,3 +101,39 @@ protected:
     RecordingHost host;
 };
 
+// The catalogue opened, and a pick list of fixture files (relative to tests/fixtures, or absolute)
+// to build it from.
+class PickListTest : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        openBoth();
+    }
+    // Picks files the way the pick list holds them.
+    void pick(const std::vector<std::string> &files)
+    {
+        for (const std::string &f : files) {
+            const std::string full = f.front() == '/' ? f : testutil::fixture(f);
+            const size_t slash = full.find_last_of('/');
+            PathList.push_back(full.substr(0, slash + 1));
+            NameList.push_back(full.substr(slash + 1));
+        }
+    }
+    // The catalogue as text: "1 NAME.DBF" for a main row, then "  FIELD Label size" per field row
+    // ("DEC!" where ZOR_DEC, never written, has a value).
+    std::string dump()
+    {
+        std::ostringstream out;
+        for (MainData.First(); !MainData.Eof(); MainData.Next()) {
+            out << MainData.fieldAsString("ZORID") << ' ' << MainData.fieldAsString("ZORTBLNAME") << '\n';
+            for (TablesData.First(); !TablesData.Eof(); TablesData.Next())
+                out << "  " << TablesData.fieldAsString("ZOR_NAME") << ' ' << TablesData.fieldAsString("ZOR_TYPE") << ' '
+                    << TablesData.fieldAsString("ZOR_SIZE") << (TablesData.fieldAsString("ZOR_DEC").empty() ? "" : " DEC!")
+                    << '\n';
+        }
+        return out.str();
+    }
+    Table Current;
+    std::vector<std::string> NameList, PathList;
+};

@@ -119,9 +119,9 @@ TEST(Pdf, UnwritablePathIsNamed)
         writePdf(threePages(), path);
         FAIL() << "no error";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл «%1»: не удаётся записать").arg(path))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Файл «%1»: не удаётся записать").arg(path))) << e.what();
         // The system's reason in Russian too: no Latin letters outside the file's name.
-        EXPECT_FALSE(e.message().mid(path.size() + 8).contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << e.what();
+        EXPECT_FALSE(QString::fromUtf8(e.what()).mid(path.size() + 8).contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << e.what();
     }
 }
 

@@ -259,6 +259,23 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("a.zrep")));
     }
 
+    // Whatever leaves an operation of the window is shown in the error box, a failure that is
+    // not a standard exception as well: nothing leaves a slot.
+    void aFailureOfAnyKindIsShown()
+    {
+        QTemporaryDir dir;
+        PreviewWindow w(layout_);
+        w.setSaveFormats({{QStringLiteral("Структура: JSON (*.json)"), QStringLiteral("json"),
+                           [](const QString &) { throw 42; }}});
+        PreviewDialogs d = unexpectedDialogs();
+        d.saveFileName = [&](QWidget *, const QString &, const QStringList &, QString *) { return dir.filePath("a.json"); };
+        QStringList errors;
+        d.error = [&](QWidget *, const QString &message) { errors << message; };
+        w.setDialogs(d);
+        w.save();
+        QCOMPARE(errors, QStringList{QStringLiteral("Непредвиденная ошибка.")});
+    }
+
     void loadOpensAReportFile()
     {
         QTemporaryDir dir;
@@ -320,7 +337,7 @@ private slots:
         d.error = [&](QWidget *, const QString &m) { errors << m; };
         w.setDialogs(d);
         w.load();
-        QCOMPARE(errors, QStringList{QStringLiteral("Файл «%1»: это не файл отчёта Zorvik").arg(path)});
+        QCOMPARE(errors, QStringList{QStringLiteral("Файл «%1»: это не файл отчёта Zorvik.").arg(path)});
         QCOMPARE(w.reportLayout().pageCount(), 5);
     }
 

@@ -64,7 +64,7 @@ QString messageOf(const std::function<void()> &f)
     try {
         f();
     } catch (const Error &e) {
-        return e.message();
+        return QString::fromUtf8(e.what());
     }
     return QStringLiteral("(no error)");
 }
@@ -217,7 +217,7 @@ TEST(ReportFile, EveryCutAndChangedByteIsAnErrorNotACrash)
             for (int p = 0; p < layout.pageCount(); ++p)
                 (void)layout.page(p);
         } catch (const Error &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл «x.zrep»: файл повреждён: "))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Файл «x.zrep»: файл повреждён: "))) << e.what();
         }
     }
 }

@@ -57,6 +57,16 @@ check "no tables: status 0 and an empty list" '[ $? -eq 0 ] && grep -q "\"tables
 check "findings alone: status 1, the finding on standard error" \
     '[ $? -eq 1 ] && [ "$(cat err.txt)" = "Файл «$t/damaged/bad_count.dbf»: в заголовке указано записей: 10, а в файле помещается только 2 (файл обрезан или повреждён)." ] || { cat err.txt; false; }'
 
+# The export needs no display and no Qt platform: none named, or one named that cannot start
+# (xcb without an X server), it is made all the same, with the same file and messages.
+for platform in "" xcb; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ${platform:+QT_QPA_PLATFORM=$platform} \
+        "$zorvik" --export "nogui$platform.json" "${tables[@]}" 2>"err.nogui$platform.txt"
+    status=$?
+    check "no display, platform '${platform:-none}': status 1, the same file and messages" \
+        '[ $status -eq 1 ] && cmp -s out.json "nogui$platform.json" && cmp -s err.json.txt "err.nogui$platform.txt" || { cat "err.nogui$platform.txt"; false; }'
+done
+
 # Usage errors and files that cannot be written: status 2, and an older export stays as it was.
 cp clean.json keep.json
 "$zorvik" --export 2>err.txt
