@@ -231,6 +231,11 @@ void Replacement::placeOver()
 {
     file_.close();
     const std::wstring from = wide(temp_), to = wide(target_);
+    // A folder of that name is never replaced (wine's ReplaceFileW would report success and
+    // leave the new file beside it).
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        fail(systemText(ERROR_ACCESS_DENIED));
     // ReplaceFileW keeps the replaced file's attributes and access rights; where there is no
     // file to replace, a plain rename.
     if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))

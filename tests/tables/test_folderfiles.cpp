@@ -21,6 +21,9 @@ std::string memoState(const tables::TableInfo &t)
 
 TEST(FolderFiles, AFileAddedWithinTheFoldersTimeTickIsSeen)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the MinGW runtime cannot set a folder's time";
+#endif
     testutil::TempDir dir;
     const std::string folder = dir.str();
     fs::copy_file(testutil::fixture("dbase/db3_memo.dbf"), dir.path() / "T.dbf");
@@ -37,6 +40,9 @@ TEST(FolderFiles, AFileAddedWithinTheFoldersTimeTickIsSeen)
 
 TEST(FolderFiles, TheSpellingAsGivenFirstElseTheFirstInByteOrder)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ only in letter case are one file there";
+#endif
     testutil::TempDir dir;
     for (const char *name : {"b.TXT", "B.txt", "b.txt", "a"})
         testutil::writeAll(dir.str() + name, {'x'});
