@@ -1,0 +1,99 @@
+#pragma once
+// Where a database export writes: one SQLite file, one PostgreSQL database, or a psql script. The
+// export (plan, load, verify) is written once over this interface; each target only knows its
+// dialect, how rows travel (prepared inserts, COPY) and how to read them back. Plain C++, no Qt.
+//
+// Cells travel in one canonical text, the same on the way in and on the way back, so that the
+// verification compares strings and a difference can be named by record and field:
+//   Null      no value (a blank number or date, a VFP null, a logical "?")
+//   Text      UTF-8, trailing blanks trimmed (memo text as it is)
+//   Integer   decimal digits with an optional '-': -1234
+//   Numeric   plain decimal with exactly `decimals` digits after a dot ("12.50"; none: "12")
+//   Double    the shortest text that reads back as the same double ("0.1", "1e+100")
+//   Date      YYYY-MM-DD
+//   Time      HH:MM:SS, with .mmm when there are milliseconds
+//   Timestamp YYYY-MM-DD HH:MM:SS, with .mmm when there are milliseconds
+//   Boolean   "t" or "f"
+//   Bytes     the bytes themselves (not hexadecimal); the target encodes them as its dialect needs
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dbexport {
+
+enum class SqlType { Text, Varchar, Integer, Bigint, Numeric, Double, Date, Time, Timestamp, Boolean, Bytes };
+
+struct Column {
+    std::string name;        // as in the database (decoded, uncut; the target quotes it)
+    SqlType type = SqlType::Text;
+    int width = 0;           // Varchar: characters; Numeric: precision
+    int decimals = 0;        // Numeric: scale
+    bool identity = false;   // autoincrement: an integer key the database continues
+};
+
+struct Index {
+    std::string name;        // unique among the target's indexes
+    std::vector<std::string> columns;
+    std::vector<bool> descending;   // per column; empty: all ascending
+    bool unique = false;
+};
+
+struct TablePlan {
+    std::string name;        // as in the database (the target quotes it)
+    std::vector<Column> columns;
+};
+
+struct Cell {
+    bool null = true;
+    std::string text;        // canonical, see above
+
+    static Cell none() { return {}; }
+    static Cell of(std::string s) { return {false, std::move(s)}; }
+    bool operator==(const Cell &) const = default;
+};
+using Row = std::vector<Cell>;
+
+// Rows read back from a loaded table, in the order they were appended, in the canonical text.
+class RowReader {
+public:
+    virtual ~RowReader() = default;
+    // False at the end.
+    virtual bool next(Row &row) = 0;
+};
+
+// One target. Every call may throw tables::Error with a Russian message naming what failed;
+// nothing the target did before commit() is visible to others, and a target destroyed without
+// commit() leaves the database or file as it was.
+class Target {
+public:
+    virtual ~Target() = default;
+
+    // The longest name the dialect keeps, in bytes (PostgreSQL cuts names at 63); 0: no limit.
+    virtual size_t maxNameBytes() const = 0;
+    // The names among `tables` that already exist in the target.
+    virtual std::vector<std::string> existing(const std::vector<std::string> &tables) = 0;
+    // Drops a table that exists.
+    virtual void drop(const std::string &table) = 0;
+
+    virtual void createTable(const TablePlan &table) = 0;
+    // Appends rows to the table made last; `row` has one cell per column.
+    virtual void append(const Row &row) = 0;
+    // The last row of the table made last has been appended.
+    virtual void endRows() = 0;
+    // After endRows: makes the key of `columns`. False (and nothing made) where the data holds
+    // duplicates; the caller then makes an ordinary index and says so.
+    virtual bool addPrimaryKey(const TablePlan &table, const std::vector<std::string> &columns) = 0;
+    // False (and nothing made) for a unique index the data breaks.
+    virtual bool addIndex(const TablePlan &table, const Index &index) = 0;
+    // Sets an identity column to continue after its largest value.
+    virtual void continueIdentity(const TablePlan &table, const Column &column) = 0;
+    // Reads a loaded table back, rows in the order they were appended.
+    virtual std::unique_ptr<RowReader> readBack(const TablePlan &table) = 0;
+
+    // Makes everything visible at once: the SQLite file renamed over the old one, the
+    // PostgreSQL transaction committed, the script closed and put in place.
+    virtual void commit() = 0;
+};
+
+} // namespace dbexport
