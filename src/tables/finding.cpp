@@ -72,6 +72,11 @@ std::string findingText(const Finding &f)
         return "файл MB «" + a(0) + "» повреждён";
     case Finding::SecondaryIndexDamaged:
         return "вторичный индекс «" + a(0) + "» повреждён";
+    case Finding::IndexKeysDisagree:
+        return "индекс «" + a(0) + "» расходится с записями: записей, чей ключ не совпадает со значением полей или "
+               "отсутствует, " + a(1) + " (первые: " + a(2) + ")";
+    case Finding::IndexKeyCountDiffers:
+        return "в индексе «" + a(0) + "» ключей " + a(1) + ", а записей, которые он должен держать, " + a(2);
     case Finding::IndexShorterThanHeader:
         return "файл индекса короче заголовка";
     case Finding::IndexBadTagCount:
@@ -92,6 +97,16 @@ std::string findingText(const Finding &f)
         return "файл MB короче своего заголовка (4096 байт)";
     case Finding::NotSecondaryIndex:
         return "это не вторичный индекс Paradox";
+    case Finding::IndexUnknownSignature:
+        return "неизвестная подпись файла индекса (" + a(0) + ")";
+    case Finding::IndexPagePastEnd:
+        return "страница " + a(0) + " дерева индекса за концом файла";
+    case Finding::IndexPageTwice:
+        return "страница " + a(0) + " встречается в дереве индекса дважды";
+    case Finding::IndexPageDamaged:
+        return "страница " + a(0) + " дерева индекса повреждена";
+    case Finding::IndexTooDeep:
+        return "дерево индекса слишком глубокое";
     case Finding::Said:
         return a(0);
     }

@@ -44,6 +44,9 @@ struct Finding {
         MbMissing,               // file name
         MbDamaged,               // file name
         SecondaryIndexDamaged,   // file name
+        // An index file against the table's records.
+        IndexKeysDisagree,       // index file name, records, the first few of them
+        IndexKeyCountDiffers,    // index file name, keys, records
         // What a companion file's note says.
         IndexShorterThanHeader,  // -
         IndexBadTagCount,        // count
@@ -55,6 +58,11 @@ struct Finding {
         NotPrimaryIndex,         // -
         MbShorterThanHeader,     // -
         NotSecondaryIndex,       // -
+        IndexUnknownSignature,   // signature
+        IndexPagePastEnd,        // page
+        IndexPageTwice,          // page
+        IndexPageDamaged,        // page
+        IndexTooDeep,            // -
         // A reader's own words, as it said them (an Error's text after the file's name).
         Said,                    // text
     };

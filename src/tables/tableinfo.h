@@ -30,6 +30,9 @@ struct IndexTagInfo {
     bool descending = false;
     bool unique = false;
     std::string filter;          // FOR condition, empty when none
+    // The table's fields the key is made of, in order, when the key is a plain field list (a
+    // field, character fields joined by "+", a Paradox index's fields); empty otherwise.
+    std::vector<std::string> fields;
 };
 
 struct FieldInfo {

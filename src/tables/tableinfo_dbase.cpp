@@ -1,12 +1,17 @@
 // The description of a dBASE-family table, put together from what DbfFile, its memo file, its
-// index readers (MdxIndex, CdxIndex) and the .cpg beside it say.
+// index readers (MdxIndex, CdxIndex; NdxIndex, NtxIndex, IdxIndex for the single-key files) and
+// the .cpg beside it say.
 #include "cdxindex.h"
+#include "idxindex.h"
+#include "indexcheck.h"
 #include "codepage.h"
 #include "dbffile.h"
 #include "error.h"
 #include "file.h"
 #include "mdxindex.h"
 #include "memofile.h"
+#include "ndxindex.h"
+#include "ntxindex.h"
 #include "tableinfo_p.h"
 
 #include <algorithm>
@@ -114,7 +119,7 @@ FieldHints describeFields(TableInfo &t, const DbfFile &dbf)
 void addTags(TableInfo &t, CompanionInfo &c, const IndexTagList &list)
 {
     for (const IndexTag &tag : list.tags)
-        t.indexTags.push_back({c.file, tag.name, tag.expression, tag.descending, tag.unique, tag.filter});
+        t.indexTags.push_back({c.file, tag.name, tag.expression, tag.descending, tag.unique, tag.filter, {}});
     if (list.damage) {
         c.state = CompanionInfo::Damaged;
         c.note = findingText(*list.damage);
@@ -205,6 +210,69 @@ void describeCdx(TableInfo &t, const DbfFile &dbf, const Place &place, const std
             addFinding(t, {Finding::IndexDamaged, {c.file, c.note}});
     }
     t.companions.push_back(c);
+}
+
+// A single-key index file's reader, by its extension (lower case, with its dot); null for others.
+using SingleReader = SingleIndex (*)(const std::string &, bool);
+SingleReader singleReaderFor(const std::string &extension)
+{
+    if (extension == ".ndx")
+        return &NdxIndex::read;
+    if (extension == ".ntx")
+        return &NtxIndex::read;
+    if (extension == ".idx")
+        return &IdxIndex::read;
+    return nullptr;
+}
+
+// The single-key index files (.ndx, .ntx, .idx) of the table. They do not name their table, so
+// one goes with it when
+//   - its name is the table's with another extension (CUSTOMER.NDX for CUSTOMER.DBF), or
+//   - no table of the folder has its name, and every field its key expression names (see
+//     indexcheck::namesIn) is a field of this table: an index named after its key (CUSTNAME.NTX)
+//     goes with every table that has the fields.
+// Each is walked whole (up to a size) and, where its key is a plain field list, checked against
+// the records.
+void describeSingleIndexes(TableInfo &t, const DbfFile &dbf, const Place &place)
+{
+    const std::string tableStem = asciiLower(place.parts.stem);
+    for (const auto &[lower, entry] : place.files.all()) {
+        const size_t dot = lower.find_last_of('.');
+        if (dot == std::string::npos)
+            continue;
+        const SingleReader read = singleReaderFor(lower.substr(dot));
+        if (!read)
+            continue;
+        const std::string stem = entry.substr(0, dot);
+        const std::string path = place.parts.folder + entry;
+        if (lower.substr(0, dot) != tableStem) {
+            if (!place.files.find(stem + ".dbf").empty())
+                continue;
+            const std::vector<std::string> names = indexcheck::namesIn(read(path, false).tag.expression);
+            if (names.empty() ||
+                !std::all_of(names.begin(), names.end(), [&dbf](const std::string &n) { return dbf.fieldIndex(n) >= 0; }))
+                continue;
+        }
+        const SingleIndex index = read(path, sizeOf(path) <= kMdxWholeLimit);
+        CompanionInfo c;
+        c.kind = "index";
+        c.file = entry;
+        IndexTagInfo tag{entry, index.tag.name.empty() ? stem : index.tag.name, index.tag.expression,
+                         index.tag.descending, index.tag.unique, index.tag.filter, {}};
+        const std::vector<int> fields = indexcheck::plainFields(index.tag.expression, dbf);
+        for (int f : fields)
+            tag.fields.push_back(dbf.fields()[size_t(f)].name);
+        t.indexTags.push_back(tag);
+        if (index.damage) {
+            c.state = CompanionInfo::Damaged;
+            c.note = findingText(*index.damage);
+            addFinding(t, {Finding::IndexDamaged, {c.file, c.note}});
+        } else {
+            for (const Finding &f : indexcheck::check(index, entry, dbf, fields))
+                addFinding(t, f);
+        }
+        t.companions.push_back(c);
+    }
 }
 
 // The .cpg beside the table; its text (empty when there is none).
@@ -325,6 +393,7 @@ void dbase(TableInfo &t, const DbfFile &dbf, int forced)
         describeCdx(t, dbf, place, cdx);
     else
         describeMdx(t, dbf, place);
+    describeSingleIndexes(t, dbf, place);
     const std::string cpgText = describeCpg(t, place);
 
     t.codePage = dbf.codePageVerdict(forced, cpgText);
