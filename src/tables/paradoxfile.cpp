@@ -72,9 +72,28 @@ ParadoxFile::ParadoxFile(const std::string &path, int codePage)
     readHeader();
 }
 
+ParadoxFile::ParadoxFile(const std::string &path, int codePage, SecondaryIndexTag)
+    : path_(path), file_(path, File::ReadOnly), forcedCodePage_(codePage)
+{
+    fileSize_ = file_.size();
+    readHeader(true);
+}
+
 ParadoxFile::~ParadoxFile() = default;
 
-void ParadoxFile::readHeader()
+std::string ParadoxFile::rawField(int64_t record, int field) const
+{
+    if (record < 0 || record >= recordCount_)
+        failFile(path_, "нет записи " + std::to_string(record + 1));
+    if (field < 0 || field >= int(fields_.size()))
+        failFile(path_, "нет поля " + std::to_string(field + 1));
+    if (locked_)
+        failFile(path_, "таблица защищена паролем, записи не расшифровываются");
+    const FieldDef &f = fields_[size_t(field)];
+    return std::string(reinterpret_cast<const char *>(recordBytes(record)) + f.offset, size_t(f.width));
+}
+
+void ParadoxFile::readHeader(bool secondaryIndex)
 {
     auto damaged = [this](const std::string &detail) {
         failFile(path_, "повреждён заголовок таблицы Paradox (" + detail + ")");
@@ -86,7 +105,8 @@ void ParadoxFile::readHeader()
         damaged("файл короче заголовка");
 
     const unsigned fileType = fixed[kFileType];
-    if (fileType != 0 && fileType != 2)
+    const bool indexType = std::find(std::begin(kSecondaryX), std::end(kSecondaryX), fileType) != std::end(kSecondaryX);
+    if (secondaryIndex ? !indexType : fileType != 0 && fileType != 2)
         failFile(path_, "это не таблица Paradox (тип файла " + std::to_string(fileType) + ")");
     const unsigned versionId = fixed[kFileVersion];
     if (versionId < 3 || versionId > 12)

@@ -26,6 +26,10 @@ public:
     // is not a Paradox table or its header is damaged.
     // A `codePage` other than 0 is used for the text instead of the one the table says.
     explicit ParadoxFile(const std::string &path, int codePage = 0);
+    // A secondary index's own records (.Xnn, .XGn: a table of the key's fields, the primary key's
+    // and the block number), read as a table; throws Error when the file is not one.
+    enum SecondaryIndexTag { SecondaryIndex };
+    ParadoxFile(const std::string &path, int codePage, SecondaryIndexTag);
     ~ParadoxFile() override;
 
     const FieldDefs &fields() const override { return fields_; }
@@ -64,6 +68,9 @@ public:
     int keyFieldCount() const { return keyFields_; }
     uint32_t lastAutoIncrement() const { return lastAutoIncrement_; }
     int headerCodePage() const { return headerCodePage_; }
+    // The bytes a field holds in a record, as stored (Paradox's sortable form); throws Error
+    // where the record cannot be read.
+    std::string rawField(int64_t record, int field) const;
 
 private:
     struct BlockRef {
@@ -77,7 +84,7 @@ private:
         std::vector<uint8_t> bytes; // block header and the records in use
     };
 
-    void readHeader();
+    void readHeader(bool secondaryIndex = false);
     void indexBlocks(uint16_t firstBlock);
     void chooseCodePage(const std::string &nameBytes);
     const CachedBlock &block(const BlockRef &ref) const;

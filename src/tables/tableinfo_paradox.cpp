@@ -2,7 +2,9 @@
 // index files beside it say.
 #include "bytes.h"
 #include "file.h"
+#include "error.h"
 #include "paradoxfile.h"
+#include "paradoxindex.h"
 #include "paradoxfile_p.h"
 #include "paradoxlayout.h"
 #include "tableinfo_p.h"
@@ -26,6 +28,45 @@ std::string paradoxLevel(int versionId)
     return "Paradox 7.x";
 }
 
+
+// A secondary index's tag: the fields of its key (a single-field .Xnn is on `field`, 1-based;
+// 0 for a composite .XGn, whose fields its header names), and, where the index is maintained
+// (file types 5 and 8: Paradox keeps it up to date with every change), its entries against the
+// records. A non-maintained one (types 3 and 6) is brought up to date only when it is next used,
+// so its entries may lag behind the records without anything being wrong.
+void describeSecondaryIndex(TableInfo &t, const ParadoxFile &px, const std::string &path, const std::string &entry,
+                            int field, bool maintained)
+{
+    const FieldDefs &defs = px.fields();
+    IndexTagInfo tag;
+    tag.file = entry;
+    tag.name = entry.substr(entry.find_last_of('.') + 1);
+    try {
+        const ParadoxFile index(path, px.codePage(), ParadoxFile::SecondaryIndex);
+        const SecondaryIndexKey key = readSecondaryKey(path, index, defs);
+        if (!key.name.empty())
+            tag.name = key.name;
+        tag.descending = key.descending;
+        for (int f : key.fields)
+            tag.fields.push_back(defs[size_t(f)].name);
+        if (field == 0) {
+            for (const std::string &name : tag.fields)
+                tag.expression += (tag.expression.empty() ? "" : ", ") + name;
+        }
+        if (key.damage)
+            addFinding(t, {Finding::IndexDamaged, {entry, findingText(*key.damage)}});
+        else if (maintained && (field == 0 || (key.fields.size() == 1 && key.fields[0] == field - 1)))
+            for (const Finding &f : checkSecondary(px, index, key, entry))
+                addFinding(t, f);
+    } catch (const Error &e) {
+        addFinding(t, {Finding::IndexDamaged, {entry, e.detail()}});
+    }
+    if (field >= 1 && size_t(field) <= defs.size()) {
+        tag.expression = defs[size_t(field - 1)].name;
+        tag.fields = {tag.expression};
+    }
+    t.indexTags.push_back(tag);
+}
 
 } // namespace
 
@@ -142,14 +183,9 @@ void paradox(TableInfo &t, const ParadoxFile &px, int forced)
                 c.state = CompanionInfo::Damaged;
                 c.note = findingText({Finding::NotSecondaryIndex, {}});
                 addFinding(t, {Finding::SecondaryIndexDamaged, {entry}});
-            } else if (xFile && ext[1] != 'g') {
-                const int field = b.field;
-                IndexTagInfo tag;
-                tag.file = entry;
-                tag.name = entry.substr(dot + 1);
-                if (field >= 1 && size_t(field) <= defs.size())
-                    tag.expression = defs[size_t(field - 1)].name;
-                t.indexTags.push_back(tag);
+            } else if (xFile) {
+                describeSecondaryIndex(t, px, parts.folder + entry, entry, ext[1] == 'g' ? 0 : b.field,
+                                       b.fileType == 5 || b.fileType == 8);
             }
         }
         t.companions.push_back(c);
