@@ -324,6 +324,62 @@ TEST(SingleIndex, IdxWrittenByThePerlModule)
     EXPECT_FALSE(hasFinding(t, ".idx")) << allFindings(t);
 }
 
+// .NDX files xbase64 writes (tests/tools/xbase64_indexes.cpp says which it writes whole): their
+// headers, and their keys in the order the six records it was given sort in, worked by hand.
+TEST(SingleIndex, NdxWrittenByXbase64)
+{
+#ifndef ZORVIK_XBASE64_INDEXES
+    GTEST_SKIP() << "the xbase64 library is not installed";
+#else
+    Scratch s;
+    int status = 0;
+    const std::string said = testutil::run(std::string(ZORVIK_XBASE64_INDEXES) + " '" + s.folder() + "'", &status);
+    ASSERT_EQ(status, 0) << said;
+    // Records: 1 PETROV 30 1970-01-01, 2 ANNA -5 1999-12-31, 3 BOB 12 2000-02-29,
+    // 4 ANNA 7 1950-06-15, 5 (blank) 0 (blank), 6 ZED -12 1899-12-31.
+    struct Case {
+        const char *file, *expression;
+        char keyType;
+        int keyLength;
+        bool unique;
+        std::vector<uint32_t> records;   // in key order
+    };
+    const Case cases[] = {
+        {"NAME.NDX", "NAME", 'C', 12, false, {5, 2, 4, 3, 1, 6}},
+        {"AGE.NDX", "AGE", 'N', 8, false, {6, 2, 5, 4, 3, 1}},
+        {"BORN.NDX", "BORN", 'C', 8, false, {5, 6, 4, 1, 2, 3}}, // xbase64 keys a date by its text
+        {"UAGE.NDX", "AGE", 'N', 8, true, {6, 2, 5, 4, 3, 1}},
+        {"UNAME.NDX", "NAME", 'C', 12, true, {2, 3, 1}},         // it stopped at the second ANNA
+    };
+    const tables::DbfFile table(s.path("PEOPLE.DBF"), false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const SingleIndex index = tables::NdxIndex::read(s.path(c.file));
+        ASSERT_FALSE(index.damage) << tables::findingText(*index.damage);
+        EXPECT_EQ(index.tag.expression, c.expression);
+        EXPECT_EQ(index.keyType, c.keyType);
+        EXPECT_EQ(index.keyLength, c.keyLength);
+        EXPECT_EQ(index.tag.unique, c.unique);
+        std::vector<uint32_t> records;
+        for (const auto &[key, record] : index.keys) {
+            records.push_back(record);
+            const int field = table.fieldIndex(c.expression);
+            const std::string raw = table.rawField(int64_t(record) - 1, field);
+            if (c.keyType == 'N')
+                EXPECT_EQ(ndxNumber(key), std::stod(raw)) << record;
+            else
+                EXPECT_EQ(key, tables::NdxIndex::keyOf(table.fields()[size_t(field)].nativeType, raw, 'C', c.keyLength));
+        }
+        EXPECT_EQ(records, c.records);
+    }
+    // The one xbase64 left short is the one finding: five names (the blank one too), three keys.
+    const TableInfo t = tables::describeTable(s.path("PEOPLE.DBF"));
+    EXPECT_EQ(t.indexTags.size(), 5u);
+    const std::vector<std::string> findings = {"В индексе «UNAME.NDX» ключей 3, а записей, которые он должен держать, 5."};
+    EXPECT_EQ(t.findings, findings);
+#endif
+}
+
 // What the headers keep beyond the key: a FOR condition, unique, descending, a tag name; the
 // compact .idx's packed leaf and the .ntx's keys in its branch pages.
 TEST(SingleIndex, HeaderOptionsAndKeys)
