@@ -4,7 +4,10 @@
 #include "fuzz_input.h"
 #include "tables/dbffile.h"
 #include "tables/error.h"
+#include "tables/idxindex.h"
 #include "tables/mdxindex.h"
+#include "tables/ndxindex.h"
+#include "tables/ntxindex.h"
 #include "tables/memofile.h"
 #include "tables/numkey.h"
 #include "tables/paradoxfile.h"
@@ -98,6 +101,46 @@ inline int mdx(const uint8_t *data, size_t size)
     return 0;
 }
 
+// The single-key index files: the first input byte picks .ndx, .ntx or .idx; the rest is the
+// file, read whole and then described beside a small table of its name (a character and a
+// numeric field, three records), so its keys are checked against records too.
+inline int index(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static const char *const names[] = {"s.ndx", "s.ntx", "s.idx"};
+    const int kind = data[0] % 3;
+    static const std::string table = [] {
+        // dBASE III: NAME C8, AGE N4; records "ANNA", 25 / "BOB", -3 / "", 0.
+        std::string t(32 + 2 * 32 + 1, '\0');
+        t[0] = 3;
+        t[4] = 3;
+        t[8] = char(t.size());
+        t[10] = 13;
+        t.replace(32, 4, "NAME");
+        t[32 + 11] = 'C';
+        t[32 + 16] = 8;
+        t.replace(64, 3, "AGE");
+        t[64 + 11] = 'N';
+        t[64 + 16] = 4;
+        t.back() = 0x0D;
+        t += " ANNA      25 BOB       -3             \x1A";
+        return put("s.dbf", reinterpret_cast<const uint8_t *>(t.data()), t.size());
+    }();
+    for (int k = 0; k < 3; ++k)
+        if (k != kind)
+            drop(names[k]);
+    const std::string path = put(names[kind], data + 1, size - 1);
+    if (kind == 0)
+        tables::NdxIndex::read(path);
+    else if (kind == 1)
+        tables::NtxIndex::read(path);
+    else
+        tables::IdxIndex::read(path);
+    tables::describeTable(table);
+    return 0;
+}
+
 // Paradox tables and their .MB blob files: open, then decode every cell of the first records and
 // of the last (in the last block of the chain).
 inline int paradox(const uint8_t *data, size_t size)
@@ -128,8 +171,8 @@ inline int describe(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     const bool paradox = data[0] & 2;
-    const std::string path = paradox ? putTable(data, size, "d.db", {"d.px", "d.mb", "d.X02", "d.YG0", "d.val"})
-                                     : putTable(data, size, "d.dbf", {"d.dbt", "d.fpt", "d.mdx", "d.cdx", "d.cpg"});
+    const std::string path = paradox ? putTable(data, size, "d.db", {"d.px", "d.mb", "d.X02", "d.XG0", "d.YG0", "d.val"})
+                                     : putTable(data, size, "d.dbf", {"d.dbt", "d.fpt", "d.mdx", "d.cdx", "d.cpg", "d.ndx", "d.ntx", "d.idx"});
     if (path.empty())
         return 0;
     tables::describeTable(path, data[0] & 4 ? 1251 : 0);
