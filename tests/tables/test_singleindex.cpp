@@ -575,6 +575,10 @@ TEST(SingleIndex, KeysThatDisagreeWithTheRecordsAreNamed)
                                "отсутствует, 1 (первые: 2)"))
         << allFindings(ct);
     EXPECT_FALSE(hasFinding(ct, "C.X03")) << allFindings(ct);
+    // The same index made a non-maintained one (file type 3): Paradox brings it up to date only
+    // when it next uses it, so its lag is no finding.
+    px.copy("index-paradox/C.X02", "C.X02", [](Bytes &b) { b[4] = 3; });
+    EXPECT_FALSE(hasFinding(tables::describeTable(c), "C.X02"));
     EXPECT_FALSE(hasFinding(tables::describeTable(fixture("index-paradox/C.DB")), "C.X0")) ;
 }
 
