@@ -115,11 +115,21 @@ FieldHints describeFields(TableInfo &t, const DbfFile &dbf)
     return hints;
 }
 
+// The names of the table's fields a key expression is made of when it is a plain field list.
+std::vector<std::string> keyFields(const std::string &expression, const DbfFile &dbf)
+{
+    std::vector<std::string> out;
+    for (int f : indexcheck::plainFields(expression, dbf))
+        out.push_back(dbf.fields()[size_t(f)].name);
+    return out;
+}
+
 // An index file's tags as its reader read them; what stopped the reader makes it damaged.
-void addTags(TableInfo &t, CompanionInfo &c, const IndexTagList &list)
+void addTags(TableInfo &t, CompanionInfo &c, const IndexTagList &list, const DbfFile &dbf)
 {
     for (const IndexTag &tag : list.tags)
-        t.indexTags.push_back({c.file, tag.name, tag.expression, tag.descending, tag.unique, tag.filter, {}});
+        t.indexTags.push_back({c.file, tag.name, tag.expression, tag.descending, tag.unique, tag.filter,
+                               keyFields(tag.expression, dbf)});
     if (list.damage) {
         c.state = CompanionInfo::Damaged;
         c.note = findingText(*list.damage);
@@ -177,7 +187,7 @@ void describeMdx(TableInfo &t, const DbfFile &dbf, const Place &place)
         return;
     CompanionInfo c = companionFile(t, "index", mdx, place.parts.stem + ".MDX", Finding::MdxMissing);
     if (!mdx.empty()) {
-        addTags(t, c, MdxIndex::readTags(mdx));
+        addTags(t, c, MdxIndex::readTags(mdx), dbf);
         if (c.state == CompanionInfo::Found && sizeOf(mdx) <= kMdxWholeLimit) {
             try {
                 MdxIndex index(mdx, false);
@@ -205,7 +215,7 @@ void describeCdx(TableInfo &t, const DbfFile &dbf, const Place &place, const std
         return;
     CompanionInfo c = companionFile(t, "index", cdx, place.parts.stem + ".CDX", Finding::CdxMissing);
     if (!cdx.empty()) {
-        addTags(t, c, CdxIndex::readTags(cdx));
+        addTags(t, c, CdxIndex::readTags(cdx), dbf);
         if (c.state == CompanionInfo::Damaged)
             addFinding(t, {Finding::IndexDamaged, {c.file, c.note}});
     }
@@ -257,12 +267,10 @@ void describeSingleIndexes(TableInfo &t, const DbfFile &dbf, const Place &place)
         CompanionInfo c;
         c.kind = "index";
         c.file = entry;
-        IndexTagInfo tag{entry, index.tag.name.empty() ? stem : index.tag.name, index.tag.expression,
-                         index.tag.descending, index.tag.unique, index.tag.filter, {}};
+        t.indexTags.push_back({entry, index.tag.name.empty() ? stem : index.tag.name, index.tag.expression,
+                               index.tag.descending, index.tag.unique, index.tag.filter,
+                               keyFields(index.tag.expression, dbf)});
         const std::vector<int> fields = indexcheck::plainFields(index.tag.expression, dbf);
-        for (int f : fields)
-            tag.fields.push_back(dbf.fields()[size_t(f)].name);
-        t.indexTags.push_back(tag);
         if (index.damage) {
             c.state = CompanionInfo::Damaged;
             c.note = findingText(*index.damage);

@@ -230,6 +230,7 @@ TEST(TableInfo, ProductionIndexTags)
     EXPECT_EQ(t.indexTags[0].expression, "ZORID");
     EXPECT_FALSE(t.indexTags[0].descending);
     EXPECT_FALSE(t.indexTags[0].unique);
+    EXPECT_EQ(t.indexTags[0].fields, std::vector<std::string>{"ZORID"});
     ASSERT_EQ(t.companions.size(), 1u);
     EXPECT_EQ(t.companions[0].state, CompanionInfo::Found);
 }
@@ -292,6 +293,9 @@ TEST(TableInfo, CompoundIndexTags)
     EXPECT_EQ(t.indexTags[0].filter, "AMOUNT>0");
     EXPECT_EQ(t.indexTags[1].name, "AMT");
     EXPECT_EQ(t.indexTags[1].expression, "UPPER(AMT)");
+    // Neither key is a field list of the table: it has no field AMOUNT, and UPPER(AMT) is an expression.
+    EXPECT_TRUE(t.indexTags[0].fields.empty());
+    EXPECT_TRUE(t.indexTags[1].fields.empty());
     EXPECT_FALSE(t.indexTags[1].unique);
     EXPECT_FALSE(t.indexTags[1].descending);
     EXPECT_EQ(t.indexTags[1].filter, "");
