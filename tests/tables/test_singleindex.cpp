@@ -203,6 +203,56 @@ Bytes compactIdx()
     return b;
 }
 
+// The same index grown to two levels: a root branch whose items are [key][record][child node],
+// big-endian, each key the highest of its child; leaves of ANNA, BOB and of BOBO, ZED (record 4).
+Bytes compactIdxTwoLevels()
+{
+    Bytes b = compactIdx();
+    b.resize(2560, 0);
+    const auto be32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    const auto leaf = [&](size_t at, std::vector<std::tuple<unsigned, unsigned, unsigned, std::string>> items) {
+        std::fill(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 512), 0);
+        put16(b, at + 0, 2);
+        put16(b, at + 2, unsigned(items.size()));
+        put32(b, at + 4, 0xFFFFFFFF);
+        put32(b, at + 8, 0xFFFFFFFF);
+        put32(b, at + 14, 0xFF);
+        b[at + 18] = 0x0F;
+        b[at + 19] = 0x0F;
+        b[at + 20] = 8;
+        b[at + 21] = 4;
+        b[at + 22] = 4;
+        b[at + 23] = 2;
+        size_t end = at + 512;
+        for (size_t k = 0; k < items.size(); ++k) {
+            const auto &[record, dup, trail, stored] = items[k];
+            const unsigned item = record | (dup << 8) | (trail << 12);
+            b[at + 24 + 2 * k] = uint8_t(item);
+            b[at + 25 + 2 * k] = uint8_t(item >> 8);
+            end -= stored.size();
+            putText(b, end, stored);
+        }
+    };
+    leaf(1536, {{2, 0, 0, "ANNA"}, {1, 0, 1, "BOB"}});
+    leaf(2048, {{3, 0, 0, "BOBO"}, {4, 0, 1, "ZED"}});
+    const size_t root = 1024;
+    std::fill(b.begin() + std::ptrdiff_t(root), b.begin() + std::ptrdiff_t(root + 512), 0);
+    put16(b, root + 0, 1);
+    put16(b, root + 2, 2);
+    put32(b, root + 4, 0xFFFFFFFF);
+    put32(b, root + 8, 0xFFFFFFFF);
+    putText(b, root + 12, "BOB ");
+    be32(root + 16, 1);
+    be32(root + 20, 1536);
+    putText(b, root + 24, "ZED ");
+    be32(root + 28, 4);
+    be32(root + 32, 2048);
+    return b;
+}
+
 // A Clipper 5.3 .ntx on AGE (N5), unique, descending, FOR AGE > -10, tag name BYAGE, two levels:
 // a root holding 12 (record 1) between a leaf with -5 (record 2) and one with 40 (record 3).
 Bytes ntxWithOptions()
@@ -395,6 +445,11 @@ TEST(SingleIndex, HeaderOptionsAndKeys)
     EXPECT_TRUE(idx.tag.descending);
     const std::vector<std::pair<std::string, uint32_t>> idxKeys = {{"ANNA", 2}, {"BOB", 1}, {"BOBO", 3}};
     EXPECT_EQ(idx.keys, idxKeys);
+    testutil::writeAll(s.path("names2.idx"), compactIdxTwoLevels());
+    const SingleIndex twoLevels = tables::IdxIndex::read(s.path("names2.idx"));
+    ASSERT_FALSE(twoLevels.damage) << tables::findingText(*twoLevels.damage);
+    const std::vector<std::pair<std::string, uint32_t>> twoLevelKeys = {{"ANNA", 2}, {"BOB", 1}, {"BOBO", 3}, {"ZED", 4}};
+    EXPECT_EQ(twoLevels.keys, twoLevelKeys);
 
     testutil::writeAll(s.path("ages.ntx"), ntxWithOptions());
     const SingleIndex ntx = tables::NtxIndex::read(s.path("ages.ntx"));
