@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-apps imagemagick openbox
   poppler-utils
   python3 python3-dbfread python3-dbf
+  libxbase64-dev libdbd-xbase-perl
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin xdg-utils file man-db
   g++-mingw-w64-x86-64-posix googletest wine64
