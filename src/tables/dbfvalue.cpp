@@ -83,7 +83,11 @@ std::optional<uint64_t> blockOf(std::string_view raw)
 
 bool DbfFile::isMemoKind(char type, bool visualFoxPro)
 {
-    return (type != 0 && std::strchr("MGPW", type)) || (type == 'B' && !visualFoxPro);
+    switch (type) {
+    case 'M': case 'G': case 'P': case 'W': return true;
+    case 'B': return !visualFoxPro;
+    default: return false;
+    }
 }
 
 Value DbfFile::valueOf(int64_t record, int field, bool whole) const
