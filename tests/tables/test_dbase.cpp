@@ -979,7 +979,7 @@ TEST(dbaseOneRule, MemoLayoutAndPointersOfEachVersion)
     const Case cases[] = {
         {0x83, "         1", "memo:clipper memo", false}, // dBASE III+
         {0x87, "         1", "memo:clipper memo", false}, // Visual Objects: Clipper's layout
-        {0xE5, "         1", "memo:clipper memo", false}, // Harbour's SIX tables: the same
+        {0xE5, "         1", "memo:clipper memo", false}, // SIX: a .dbt beside it the same way (its .smt is not read)
         {0x8B, "         1", pastEnd, true},              // dBASE IV: its header's block size
         {0x83, "0000000001", "memo:clipper memo", false},
         {0x83, "        99", pastEnd, true},
