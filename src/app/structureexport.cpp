@@ -5,6 +5,7 @@
 #include "catalogue/doit.h"
 #include "export/structure.h"
 #include "tables/error.h"
+#include "tables/finding.h"
 
 #include <optional>
 
@@ -73,12 +74,8 @@ int exportStructure(const QString &output, const QStringList &files, const QList
                 continue;
             }
             // Each finding named after its table, as an error is.
-            for (const std::string &f : t.findings) {
-                QString finding = QString::fromStdString(f);
-                if (!finding.isEmpty())
-                    finding[0] = finding[0].toLower(); // it follows a colon
-                errors << QStringLiteral("Файл «%1»: %2").arg(QString::fromStdString(t.path), finding) << Qt::endl;
-            }
+            for (const tables::Finding &f : t.found)
+                errors << QString::fromStdString(tables::withFullStop(tables::fileWarning(t.path, {f}))) << Qt::endl;
         }
         return allClean ? exporter::AllClean : exporter::SomeProblems;
     } catch (...) {

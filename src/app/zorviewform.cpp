@@ -270,11 +270,7 @@ void TZORViewForm::openInGrid(size_t position)
 {
     Current.Close();
     CurrentModel.reset();   // the grid is empty should the opening fail
-    Current.DatabaseName = PathList[position];
-    Current.TableType = tables::ttDefault;
-    Current.TableName = NameList[position];
-    Current.CodePage = codePageOf(position);
-    Current.Open();
+    catalogue::openTable(Current, PathList[position], NameList[position], codePageOf(position));
     CurrentModel.reset();
 }
 

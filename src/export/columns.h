@@ -73,6 +73,20 @@ void forEachShown(const std::vector<Column<T>> &columns, const T &item, Each eac
     }
 }
 
+// Calls each(title, columns, items) for the lists the formats for people (HTML, Markdown) show of
+// a table after its facts, in order, each under its heading; lists without items are left out.
+template <class Each>
+void forEachList(const tables::TableInfo &t, Each each)
+{
+    const auto put = [&each](const char *title, const auto &columns, const auto &items) {
+        if (!items.empty())
+            each(title, columns, items);
+    };
+    put("Поля", fieldColumns(), t.fields);
+    put("Индексы", tagColumns(), t.indexTags);
+    put("Сопутствующие файлы", companionColumns(), t.companions);
+}
+
 // The cell as text for people and for CSV: digits, the text, true or false; empty for no value.
 void putText(std::string &out, const Cell &cell);
 

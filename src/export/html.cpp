@@ -25,8 +25,6 @@ nav ol{columns:2;column-gap:2em}
 template <class T>
 void putList(std::string &s, const char *title, const std::vector<Column<T>> &columns, const std::vector<T> &items)
 {
-    if (items.empty())
-        return;
     s += std::string("<h3>") + title + "</h3>\n<table class=\"fields\">\n<thead><tr>";
     for (const Column<T> &c : columns)
         if (c.heading)
@@ -85,9 +83,7 @@ public:
                 s += "<li>" + html(f) + "</li>\n";
             s += "</ul>\n";
         }
-        putList(s, "Поля", fieldColumns(), t.fields);
-        putList(s, "Индексы", tagColumns(), t.indexTags);
-        putList(s, "Сопутствующие файлы", companionColumns(), t.companions);
+        forEachList(t, [&s](const char *title, const auto &columns, const auto &items) { putList(s, title, columns, items); });
         s += "</section>\n";
     }
 

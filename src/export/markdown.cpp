@@ -14,8 +14,6 @@ using tables::TableInfo;
 template <class T>
 void putList(std::string &s, const char *title, const std::vector<Column<T>> &columns, const std::vector<T> &items)
 {
-    if (items.empty())
-        return;
     s += std::string("\n### ") + title + "\n\n|";
     std::string rule = "|";
     for (const Column<T> &c : columns) {
@@ -63,9 +61,7 @@ public:
             for (const std::string &f : t.findings)
                 s += "- " + md(f) + "\n";
         }
-        putList(s, "Поля", fieldColumns(), t.fields);
-        putList(s, "Индексы", tagColumns(), t.indexTags);
-        putList(s, "Сопутствующие файлы", companionColumns(), t.companions);
+        forEachList(t, [&s](const char *title, const auto &columns, const auto &items) { putList(s, title, columns, items); });
         s += "\n";
     }
 

@@ -6,16 +6,6 @@
 
 namespace report {
 
-void failFile(const QString &path, const QString &what)
-{
-    tables::failFile(path.toStdString(), what.toStdString());
-}
-
-QString systemErrorText(int error)
-{
-    return QString::fromStdString(tables::systemErrorText(error));
-}
-
 void replaceFile(const QString &path, const QByteArray &bytes)
 {
     tables::replaceFile(path.toStdString(), {std::string_view(bytes.constData(), size_t(bytes.size()))});

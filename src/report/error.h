@@ -12,12 +12,6 @@ namespace report {
 
 using tables::Error;
 
-// "Файл «PATH»: WHAT" -- tables::failFile.
-[[noreturn]] void failFile(const QString &path, const QString &what);
-
-// The file layer's words for a system error number (errno): tables::systemErrorText.
-QString systemErrorText(int error);
-
 // Writes `bytes` to `path` whole or not at all, through the table engine's safe replace (a new
 // file beside it, renamed over it when written, the old file's permissions kept); an older file
 // of that name stays as it was when the write fails. Throws Error: "Файл «PATH»: не удаётся

@@ -23,7 +23,7 @@ void writePdf(const Layout &layout, const QString &path)
         if (layout.pageCount() == 0) {
             QPainter blank;
             if (!blank.begin(&writer))
-                failFile(path, QStringLiteral("не удаётся записать документ PDF"));
+                tables::failFile(path.toStdString(), "не удаётся записать документ PDF");
         } else {
             printPages(layout, writer, 0, layout.pageCount() - 1);
         }

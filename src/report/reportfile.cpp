@@ -4,6 +4,7 @@
 #include "layout.h"
 #include "layout_p.h"
 #include "reportfile_p.h"
+#include "tables/file.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -361,27 +362,27 @@ Layout decodeReport(const QByteArray &bytes, const QString &fileName)
     const char *data = bytes.constData();
     const qsizetype size = bytes.size();
     if (size < qsizetype(sizeof magic) || std::memcmp(data, magic, sizeof magic) != 0)
-        failFile(fileName, QStringLiteral("это не файл отчёта Zorvik"));
+        tables::failFile(fileName.toStdString(), "это не файл отчёта Zorvik");
     if (size < headerSize)
-        failFile(fileName, QStringLiteral("файл обрезан: нет полного заголовка"));
+        tables::failFile(fileName.toStdString(), "файл обрезан: нет полного заголовка");
     const quint16 fileVersion = qFromLittleEndian<quint16>(data + versionOffset);
     if (fileVersion != version)
-        failFile(fileName, QStringLiteral("версия формата %1 не поддерживается (читается версия %2)")
-                               .arg(fileVersion).arg(version));
+        tables::failFile(fileName.toStdString(), "версия формата " + std::to_string(fileVersion) +
+                                                 " не поддерживается (читается версия " + std::to_string(version) + ")");
     const quint32 bodyLength = qFromLittleEndian<quint32>(data + bodyLengthOffset);
     const qsizetype present = size - headerSize;
     if (qint64(bodyLength) > present)
-        failFile(fileName, QStringLiteral("файл обрезан: не хватает %1 байт").arg(qint64(bodyLength) - present));
+        tables::failFile(fileName.toStdString(), "файл обрезан: не хватает " + std::to_string(qint64(bodyLength) - present) + " байт");
     if (qint64(bodyLength) < present)
-        failFile(fileName, QStringLiteral("файл повреждён: лишние данные в конце"));
+        tables::failFile(fileName.toStdString(), "файл повреждён: лишние данные в конце");
     const char *body = data + headerSize;
     if (crc32(body, bodyLength) != qFromLittleEndian<quint32>(data + checksumOffset))
-        failFile(fileName, QStringLiteral("файл повреждён: не совпадает контрольная сумма"));
+        tables::failFile(fileName.toStdString(), "файл повреждён: не совпадает контрольная сумма");
     try {
         Reader reader(body, bodyLength);
         return Layout(readBody(reader));
     } catch (const Damaged &damaged) {
-        failFile(fileName, QStringLiteral("файл повреждён: %1").arg(damaged.what));
+        tables::failFile(fileName.toStdString(), "файл повреждён: " + damaged.what.toStdString());
     }
 }
 
@@ -394,12 +395,12 @@ Layout loadReportFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        failFile(path, QStringLiteral("не удаётся открыть: ") + systemErrorText(errno));
+        tables::failFile(path.toStdString(), "не удаётся открыть: " + tables::systemErrorText(errno));
     if (file.size() > maxFileSize)
-        failFile(path, QStringLiteral("слишком большой для файла отчёта (%1 байт)").arg(file.size()));
+        tables::failFile(path.toStdString(), "слишком большой для файла отчёта (" + std::to_string(file.size()) + " байт)");
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        failFile(path, QStringLiteral("не удаётся прочитать: ") + systemErrorText(errno));
+        tables::failFile(path.toStdString(), "не удаётся прочитать: " + tables::systemErrorText(errno));
     return decodeReport(bytes, path);
 }
 

@@ -41,11 +41,10 @@ int DbfFile::codePage() const
         return codePage_;
     int cp = markedCodePage({});
     if (cp == 0) {
-        // No mark in the header: a .cpg file beside the table (GDAL, ArcGIS). Only the likely
-        // spellings are tried; most tables have none, and a folder may hold thousands.
+        // No mark in the header: a .cpg file beside the table (GDAL, ArcGIS), in any letter
+        // case, as the table's other companion files are found.
         const PathParts parts = splitPath(file_.path());
-        const std::string &folder = parts.folder, &stem = parts.stem;
-        std::string cpg = findCompanion(folder, stem, ".cpg", false);
+        const std::string cpg = FolderFiles(parts.folder).find(parts.stem + ".cpg");
         if (!cpg.empty())
             cp = codepage::fromCpgText(cpgFileText(cpg));
     }
@@ -54,21 +53,38 @@ int DbfFile::codePage() const
         std::string sample;
         for (const FieldDef &f : fields_)
             sample += f.name + ' ';
-        try {
-            const int64_t n = std::min<int64_t>(count_, kSampleRecords);
-            for (int64_t r = 0; r < n; ++r)
-                for (size_t i = 0; i < fields_.size(); ++i)
-                    if (fields_[i].nativeType == 'C' && !fields_[i].binary)
-                        sample.append(trimRight(fieldBytes(r, int(i)))).push_back(' ');
-        } catch (const Error &) {
-            // A record area that cannot be read: judge by what was read.
-        }
-        cp = codepage::guessFromText(sample);
+        cp = codepage::guessFromText(sample + textSample());
         if (cp == 0)
             cp = codepage::localeDefault();
     }
     codePage_ = cp;
     return cp;
+}
+
+std::string DbfFile::textSample() const
+{
+    std::string sample;
+    try {
+        const int64_t n = std::min<int64_t>(count_, kSampleRecords);
+        for (int64_t r = 0; r < n; ++r) {
+            const uint8_t *record = nullptr;
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                const FieldDef &f = fields_[i];
+                if ((f.nativeType != 'C' && f.nativeType != 'V') || f.binary)
+                    continue;
+                if (!record)
+                    record = recordPtr(r);
+                std::string_view text(reinterpret_cast<const char *>(record + f.offset), size_t(f.width));
+                // A V value shorter than its width keeps its length in its last byte.
+                if (f.nativeType == 'V' && nullFlag(record, f.varLengthBit) && !text.empty())
+                    text = text.substr(0, std::min<size_t>(uint8_t(text.back()), text.size() - 1));
+                sample.append(trimRight(text)).push_back(' ');
+            }
+        }
+    } catch (const Error &) {
+        // A record area that cannot be read: judge by what was read.
+    }
+    return sample;
 }
 
 std::string DbfFile::cpgFileText(const std::string &path)
@@ -89,14 +105,7 @@ CodePageVerdict DbfFile::codePageVerdict(int forced, const std::string &cpgText)
     std::string sample;
     for (const FieldDef &d : fields_)
         sample += d.name + ' ';
-    std::string rawSample;
-    try {
-        for (int64_t r = 0; r < std::min(count_, kSampleRecords); ++r)
-            for (size_t i = 0; i < fields_.size(); ++i)
-                if ((fields_[i].nativeType == 'C' || fields_[i].nativeType == 'V') && !fields_[i].binary)
-                    rawSample.append(rawField(r, int(i))).push_back(' ');
-    } catch (const Error &) {
-    }
+    const std::string rawSample = textSample();
     const bool ascii = allAscii(sample) && allAscii(rawSample);
     if (!ascii || forced > 0) {
         cp.codePage = codePage();

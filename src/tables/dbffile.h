@@ -7,11 +7,13 @@
 #include "codepageverdict.h"
 #include "file.h"
 #include "finding.h"
+#include "memofile.h"
 #include "recordsource.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,6 +50,16 @@ public:
     bool isVisualFoxPro() const { return foxPro_; }
     // FoxBASE, FoxPro 2 and Visual FoxPro: memos in a .fpt.
     bool isFoxProFamily() const { return foxPro_ || version_ == 0xF5 || version_ == 0xFB; }
+    // The layout of the memo file: .fpt for the FoxPro family and for a table of version 3 with
+    // a structural index (.cdx) beside it, which only FoxPro writes; a .dbt of the dBASE IV kind
+    // (blocks with a length) for dBASE IV, 5 and 7; of the dBASE III kind (text ended by 0x1A,
+    // 512-byte blocks) for dBASE III+ and the Clipper family (Clipper, Visual Objects' 0x87,
+    // Harbour).
+    MemoFile::Kind memoKind() const;
+    // ".fpt" or ".dbt", as memoKind() says.
+    const char *memoExtension() const;
+    // The memo file beside the table in any letter case (the whole path), empty when there is none.
+    std::string memoPath() const;
     uint8_t languageDriver() const { return ldid_; }
     // Level 7: the language driver the header names; empty else.
     const std::string &driverName() const { return driverName_; }
@@ -98,12 +110,12 @@ public:
 
     // The stored bytes of one field of a record.
     std::string rawField(int64_t record, int field) const;
-    // The block number a memo field's pointer gives (ten digits, or Visual FoxPro's u32), read
-    // leniently: bytes before the digits are passed over, the digits end at the first byte that
-    // is neither a digit nor a blank. value() is strict and calls such a pointer damaged.
-    uint64_t memoPointer(int64_t record, int field) const;
+    // The block number a memo field's pointer gives: Visual FoxPro's u32, or digits with blanks
+    // or NULs around them (0 for none at all); nothing when other bytes are there (the pointer is
+    // damaged, and value() says so).
+    std::optional<uint64_t> memoPointer(int64_t record, int field) const;
     // A field of this type letter keeps a pointer into the memo file (M, G, P, W; B outside
-    // Visual FoxPro). A type byte of 0 counts too: the reader reads such a field as a memo.
+    // Visual FoxPro); no other byte does (0 neither).
     static bool isMemoKind(char type, bool visualFoxPro);
     // The field as display text: character fields without trailing blanks, numbers in
     // general format (10, not 10.00), empty for an empty value.
@@ -133,6 +145,9 @@ private:
     // else the one `cpgText` names; 0 when none does.
     int markedCodePage(const std::string &cpgText) const;
     bool hasMemoFields() const;
+    // The text the code page is judged by when nothing marks it: the stored bytes of the text
+    // fields (C and Visual FoxPro's V, each without its padding) of the first records.
+    std::string textSample() const;
     const uint8_t *recordPtr(int64_t record) const;
     // The stored bytes of a field, valid until the next record is asked for.
     std::string_view fieldBytes(int64_t record, int field) const;

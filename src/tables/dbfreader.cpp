@@ -373,16 +373,6 @@ void DbfFile::parseDbase2(const std::vector<uint8_t> &h)
     decodeNames();
 }
 
-namespace {
-
-std::pair<std::string, std::string> folderAndStem(const std::string &p)
-{
-    PathParts parts = splitPath(p);
-    return {parts.folder, parts.stem};
-}
-
-} // namespace
-
 int DbfFile::fieldIndex(const std::string &name) const
 {
     std::string u = asciiUpper(name);
@@ -485,29 +475,48 @@ std::string DbfFile::warning() const
     return fileWarning(file_.path(), damage());
 }
 
+MemoFile::Kind DbfFile::memoKind() const
+{
+    if (isFoxProFamily())
+        return MemoFile::Fpt;
+    if (version_ == 0x03) {
+        const PathParts parts = splitPath(file_.path());
+        if (!FolderFiles(parts.folder).find(parts.stem + ".cdx").empty())
+            return MemoFile::Fpt;
+    }
+    if (level7_ || version_ == 0x8B || version_ == 0x8E || version_ == 0xCB || version_ == 0x7B)
+        return MemoFile::DbtIV;
+    return MemoFile::DbtIII;
+}
+
+const char *DbfFile::memoExtension() const
+{
+    return memoKind() == MemoFile::Fpt ? ".fpt" : ".dbt";
+}
+
+std::string DbfFile::memoPath() const
+{
+    const PathParts parts = splitPath(file_.path());
+    return findCompanion(parts.folder, parts.stem, memoExtension());
+}
+
 MemoFile *DbfFile::memo() const
 {
     if (memoTried_)
         return memo_.get();
     memoTried_ = true;
-    auto [folder, stem] = folderAndStem(file_.path());
-    // .fpt for FoxPro; .dbt of the dBASE III kind (text ended by 0x1A) for dBASE III+,
-    // Clipper and Visual Objects, of the dBASE IV kind (blocks with a length) otherwise.
-    const bool fox = isFoxProFamily();
-    const char *ext = fox ? ".fpt" : ".dbt";
-    std::string memoPath = findCompanion(folder, stem, ext);
-    if (memoPath.empty()) {
-        memoProblem_ = {Finding::DbfMemoMissing, {stem + ext}};
+    const MemoFile::Kind kind = memoKind();
+    const std::string path = memoPath();
+    if (path.empty()) {
+        memoProblem_ = {Finding::DbfMemoMissing, {splitPath(file_.path()).stem + memoExtension()}};
         return nullptr;
     }
-    const bool iv = level7_ || version_ == 0x8B || version_ == 0x8E || version_ == 0xCB || version_ == 0x7B;
     try {
-        memo_ = std::make_unique<MemoFile>(memoPath, fox ? MemoFile::Fpt : iv ? MemoFile::DbtIV : MemoFile::DbtIII);
+        memo_ = std::make_unique<MemoFile>(path, kind);
     } catch (const Error &e) {
         memoProblem_ = {Finding::DbfMemoUnreadable, {e.what()}};
     }
     return memo_.get();
 }
-
 
 } // namespace tables

@@ -63,11 +63,31 @@ double sortableDouble(const uint8_t *p)
 
 const uint8_t *bytesOf(std::string_view raw) { return reinterpret_cast<const uint8_t *>(raw.data()); }
 
+// A memo pointer as stored: Visual FoxPro's u32, or digits with blanks or NULs around them; 0
+// for none; nothing when other bytes are there.
+std::optional<uint64_t> blockOf(std::string_view raw)
+{
+    if (raw.size() == 4)
+        return bytes::le32(bytesOf(raw));
+    uint64_t block = 0;
+    for (char c : trim(raw)) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        if (block <= kFarBlock) // past any memo file: more digits would overflow
+            block = block * 10 + uint64_t(c - '0');
+    }
+    return block;
+}
+
 } // namespace
 
 bool DbfFile::isMemoKind(char type, bool visualFoxPro)
 {
-    return std::strchr("MGPW", type) || (type == 'B' && !visualFoxPro);
+    switch (type) {
+    case 'M': case 'G': case 'P': case 'W': return true;
+    case 'B': return !visualFoxPro;
+    default: return false;
+    }
 }
 
 Value DbfFile::valueOf(int64_t record, int field, bool whole) const
@@ -79,7 +99,7 @@ Value DbfFile::valueOf(int64_t record, int field, bool whole) const
         return Value::null();
 
     Value v;
-    if (f.nativeType && isMemoKind(f.nativeType, foxPro_))
+    if (isMemoKind(f.nativeType, foxPro_))
         return memoValue(f, raw, whole);
     if (textKindValue(f, raw, v) || (!level7_ && harbourValue(f, raw, v)) || foxProValue(f, r, v) ||
         level7Value(f, raw, v))
@@ -156,24 +176,9 @@ bool DbfFile::textKindValue(const FieldDef &f, std::string_view raw, Value &v) c
     }
 }
 
-uint64_t DbfFile::memoPointer(int64_t record, int field) const
+std::optional<uint64_t> DbfFile::memoPointer(int64_t record, int field) const
 {
-    const std::string_view raw = fieldBytes(record, field);
-    if (raw.size() == 4)
-        return bytes::le32(bytesOf(raw));
-    uint64_t block = 0;
-    bool digits = false;
-    for (char c : raw) {
-        if (c >= '0' && c <= '9') {
-            block = block * 10 + uint64_t(c - '0');
-            digits = true;
-            if (block > kFarBlock)
-                break; // past any memo file; more digits would overflow
-        } else if (digits && c != ' ') {
-            break;
-        }
-    }
-    return block;
+    return blockOf(fieldBytes(record, field));
 }
 
 // M, G, P, W and dBASE's B: a block number, as ten digits or (Visual FoxPro) a u32, into the
@@ -181,24 +186,13 @@ uint64_t DbfFile::memoPointer(int64_t record, int field) const
 Value DbfFile::memoValue(const FieldDef &f, std::string_view raw, bool whole) const
 {
     Value v;
-    uint64_t block = 0;
-    if (f.width == 4) {
-        block = bytes::le32(bytesOf(raw));
-    } else {
-        std::string t(trim(raw));
-        if (t.empty())
-            return Value::null();
-        for (char c : t) {
-            if (!std::isdigit(static_cast<unsigned char>(c))) {
-                v.kind = Value::Kind::Missing;
-                v.text = "повреждена ссылка на примечание: «" + t + "»";
-                return v;
-            }
-            block = block * 10 + uint64_t(c - '0');
-            if (block > kFarBlock)
-                break;
-        }
+    const std::optional<uint64_t> pointer = blockOf(raw);
+    if (!pointer) {
+        v.kind = Value::Kind::Missing;
+        v.text = "повреждена ссылка на примечание: «" + std::string(trim(raw)) + "»";
+        return v;
     }
+    const uint64_t block = *pointer;
     if (block == 0)
         return Value::null();
     MemoFile *m = memo();

@@ -1,7 +1,9 @@
 #pragma once
 // What is wrong with a table or one of its companion files, as a value: a kind and the facts it
 // names (file names, counts, numbers, as text). The Russian sentence is made from it in one place
-// (finding.cpp); nothing reads a sentence back to learn what it says.
+// (finding.cpp); nothing reads a sentence back to learn what it says. A new kind is an entry here
+// with the facts it names and its words in findingText(); a table's description gets it through
+// addFinding() (tableinfo.h).
 #include <string>
 #include <vector>
 

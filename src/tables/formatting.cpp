@@ -1,5 +1,6 @@
 #include "tables/formatting.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -180,8 +181,11 @@ bool appendNeutral(std::string &out, const Value &value)
 void quoteCsvField(std::string &out, size_t start, CsvQuoting quoting)
 {
     const std::string_view text = std::string_view(out).substr(start);
+    // One pass over the field's bytes: find_first_of with a set looks each byte up in the set
+    // with a call of its own, which made the records CSV markedly slower.
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
     const bool quote = quoting == CsvQuoting::EdgeBlanks && !text.empty() && (text.front() == ' ' || text.back() == ' ');
-    if (!quote && text.find_first_of(",\"\r\n") == std::string_view::npos)
+    if (!quote && std::none_of(text.begin(), text.end(), special))
         return;
     const std::string field(text);
     out.resize(start);

@@ -335,21 +335,27 @@ MdxIndex::Split MdxIndex::insertInto(Tag &t, uint32_t page, const std::string &k
     struct Item { uint32_t ptr; std::string key; };
     std::vector<Item> items;
     uint32_t trailing = 0;
-    if (tail == 0) {
-        if (k < t.maxKeys) {
-            std::memmove(b + 8 + (j + 1) * item, b + 8 + j * item, (k - j) * item);
-            uint8_t *it = b + 8 + j * item;
-            std::memset(it, 0, item);
-            bytes::putLe32(it, record);
-            std::memcpy(it + 4, key.data(), klen);
-            bytes::putLe32(b, k + 1);
+    // Puts the entry in slot j when the node has room, the entries from j on moved up one (in a
+    // branch with the child pointer after the last; a leaf's is written 0).
+    const auto putInPlace = [&](uint32_t ptr, const std::string &entryKey, bool branch) {
+        if (k >= t.maxKeys)
+            return false;
+        std::memmove(b + 8 + (j + 1) * item, b + 8 + j * item, (k - j) * item + (branch ? 4 : 0));
+        uint8_t *it = b + 8 + j * item;
+        std::memset(it, 0, item);
+        bytes::putLe32(it, ptr);
+        std::memcpy(it + 4, entryKey.data(), klen);
+        bytes::putLe32(b, k + 1);
+        if (!branch)
             bytes::putLe32(b + 8 + (k + 1) * item, 0);
-            markDirty(page);
+        markDirty(page);
+        return true;
+    };
+    Item entry;
+    if (tail == 0) {
+        if (putInPlace(record, key, false))
             return {};
-        }
-        for (uint32_t i = 0; i < k; ++i)
-            items.push_back({bytes::le32(b + 8 + i * item), keyAt(b, i)});
-        items.insert(items.begin() + j, Item{record, key});
+        entry = {record, key};
     } else {
         uint32_t child = j < k ? bytes::le32(b + 8 + j * item) : tail;
         Split s = insertInto(t, child, key, record, depth + 1);
@@ -362,21 +368,15 @@ MdxIndex::Split MdxIndex::insertInto(Tag &t, uint32_t page, const std::string &k
             bytes::putLe32(b + 8 + j * item, s.right);
         else
             bytes::putLe32(b + 8 + k * item, s.right);
-        if (k < t.maxKeys) {
-            std::memmove(b + 8 + (j + 1) * item, b + 8 + j * item, (k - j) * item + 4);
-            uint8_t *it = b + 8 + j * item;
-            std::memset(it, 0, item);
-            bytes::putLe32(it, s.left);
-            std::memcpy(it + 4, s.separator.data(), klen);
-            bytes::putLe32(b, k + 1);
-            markDirty(page);
+        if (putInPlace(s.left, s.separator, true))
             return {};
-        }
-        for (uint32_t i = 0; i < k; ++i)
-            items.push_back({bytes::le32(b + 8 + i * item), keyAt(b, i)});
         trailing = bytes::le32(b + 8 + k * item);
-        items.insert(items.begin() + j, Item{s.left, s.separator});
+        entry = {s.left, s.separator};
     }
+    // A full node: its entries with the new one, to be split.
+    for (uint32_t i = 0; i < k; ++i)
+        items.push_back({bytes::le32(b + 8 + i * item), keyAt(b, i)});
+    items.insert(items.begin() + j, entry);
 
     // Split this node: the lower half stays here, the upper half moves to a new node.
     uint32_t right = allocate(t);

@@ -48,28 +48,22 @@ std::string MemoFile::read(uint64_t block, size_t limit, uint64_t *total) const
     std::string out;
     uint8_t h[8] = {};
     const bool haveHeader = avail >= 8 && file_.readAt(h, 8, offset) == 8;
-    if (kind_ == Fpt) {
+    // A block with a header: FoxPro's, or dBASE IV's. Some writers use the dBASE IV header in a
+    // dBASE III table and others the dBASE III layout in a dBASE IV one, so both kinds of .dbt
+    // look for it.
+    const bool dbaseIV = kind_ != Fpt && haveHeader && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00;
+    if (kind_ == Fpt || dbaseIV) {
         if (!haveHeader)
             failFile(path, "повреждён блок примечания " + std::to_string(block));
-        const uint64_t length = bytes::be32(h + 4);
-        if (length > uint64_t(avail - 8))
+        // FoxPro stores the data's length, dBASE IV the length with the 8-byte header.
+        const uint64_t stored = kind_ == Fpt ? bytes::be32(h + 4) : bytes::le32(h + 4);
+        const uint64_t counted = dbaseIV ? 8 : 0;
+        if (stored < counted || stored - counted > uint64_t(avail - 8))
             failFile(path, "длина примечания в блоке " + std::to_string(block) + " больше файла");
+        const uint64_t length = stored - counted;
         if (total)
             *total = length;
         out.resize(size_t(std::min<uint64_t>(length, limit)));
-        if (file_.readAt(out.data(), out.size(), offset + 8) < out.size())
-            failFile(path, "повреждён блок примечания " + std::to_string(block));
-        return out;
-    }
-    // A block with the dBASE IV header. Some writers use it in a dBASE III table and others
-    // the dBASE III layout in a dBASE IV one, so both kinds look for it.
-    if (haveHeader && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
-        const uint64_t length = bytes::le32(h + 4);
-        if (length < 8 || length - 8 > uint64_t(avail - 8))
-            failFile(path, "длина примечания в блоке " + std::to_string(block) + " больше файла");
-        if (total)
-            *total = length - 8;
-        out.resize(size_t(std::min<uint64_t>(length - 8, limit)));
         if (file_.readAt(out.data(), out.size(), offset + 8) < out.size())
             failFile(path, "повреждён блок примечания " + std::to_string(block));
         return out;

@@ -98,49 +98,27 @@ void ParadoxFile::readHeader(bool secondaryIndex)
     auto damaged = [this](const std::string &detail) {
         failFile(path_, "повреждён заголовок таблицы Paradox (" + detail + ")");
     };
-    if (fileSize_ < int64_t(kFixedEnd))
-        damaged("файл короче заголовка");
-    uint8_t fixed[kFixedEnd];
-    if (file_.readAt(fixed, sizeof fixed, 0) != sizeof fixed)
-        damaged("файл короче заголовка");
+    uint8_t fixed[kFixedEnd] = {};
+    const size_t got = file_.readAt(fixed, sizeof fixed, 0);
+    if (const std::string problem = paradox::headerProblem(fixed, got, fileSize_, secondaryIndex); !problem.empty())
+        failFile(path_, problem);
 
-    const unsigned fileType = fixed[kFileType];
-    const bool indexType = std::find(std::begin(kSecondaryX), std::end(kSecondaryX), fileType) != std::end(kSecondaryX);
-    if (secondaryIndex ? !indexType : fileType != 0 && fileType != 2)
-        failFile(path_, "это не таблица Paradox (тип файла " + std::to_string(fileType) + ")");
     const unsigned versionId = fixed[kFileVersion];
-    if (versionId < 3 || versionId > 12)
-        failFile(path_, "неизвестная версия формата Paradox (" + hexByte(versionId) + ")");
     version_ = versionId == 3 ? 30 : versionId == 4 ? 35 : versionId <= 9 ? 40 : versionId <= 11 ? 50 : 70;
     versionByte_ = int(versionId);
-    keyed_ = fileType == kKeyedTable;
-
-    const unsigned blockKiB = fixed[kMaxTableSize];
-    if (blockKiB < 1 || blockKiB > 32)
-        damaged("размер блока " + std::to_string(blockKiB) + " КБ");
-    blockSize_ = int(blockKiB) * 1024;
+    keyed_ = fixed[kFileType] == kKeyedTable;
+    blockSize_ = int(fixed[kMaxTableSize]) * 1024;
     recordSize_ = le16(fixed + kRecordSize);
-    if (recordSize_ == 0)
-        damaged("размер записи 0");
-    if (recordSize_ > blockSize_ - int(kBlockHeader))
-        damaged("запись в " + std::to_string(recordSize_) + " байт не помещается в блок в " +
-                std::to_string(blockSize_) + " байт");
-
     const size_t base = version_ >= 40 ? kDataHeaderEnd : kFixedEnd;
     headerSize_ = le16(fixed + kHeaderSize);
-    if (headerSize_ < int(base))
-        damaged("размер заголовка " + std::to_string(headerSize_));
-    if (headerSize_ > fileSize_)
-        damaged("размер заголовка " + std::to_string(headerSize_) + " больше файла");
     std::vector<uint8_t> header(static_cast<size_t>(headerSize_));
     if (file_.readAt(header.data(), header.size(), 0) != header.size())
         damaged("файл короче заголовка");
 
     const int numFields = int16_t(le16(&header[kNumFields]));
     const size_t tableName = versionId >= 12 ? kTableName7 : kTableName;
-    size_t pos = base + 2 * size_t(std::max(numFields, 0)) + kTableNamePtr +
-                 kFieldNamePtr * size_t(std::max(numFields, 0)) + tableName;
-    if (numFields <= 0 || pos > header.size())
+    size_t pos = base + 2 * size_t(numFields) + kTableNamePtr + kFieldNamePtr * size_t(numFields) + tableName;
+    if (pos > header.size())
         damaged("число полей " + std::to_string(numFields));
 
     headerRecords_ = le32(&header[kNumRecords]);
@@ -419,6 +397,28 @@ Value ParadoxFile::valueOf(int64_t record, int field, bool whole) const
     return paradox::decodeStored(f, p, codePage_);
 }
 
+std::optional<Finding> ParadoxFile::mbProblem(const File &mb) const
+{
+    // Block 0 is the file's header, of type 0; a protected table's may be scrambled.
+    uint8_t head[paradox::kScrambleChunk] = {0xFF};
+    if (mb.size() < kMbUnit)
+        return Finding{Finding::MbShorterThanHeader, {}};
+    if (mb.readAt(head, sizeof head, 0) == sizeof head && head[kMbType] != 0 && key_)
+        paradox::unscrambleBlobChunks(head, sizeof head, key_);
+    if (head[kMbType] != 0)
+        return Finding{Finding::Said, {kMbDamaged}};
+    return std::nullopt;
+}
+
+std::optional<Finding> ParadoxFile::mbProblem(const std::string &path) const
+{
+    try {
+        return mbProblem(File(path, File::ReadOnly));
+    } catch (const Error &e) {
+        return Finding{Finding::Said, {std::string("файл MB недоступен: ") + e.what()}};
+    }
+}
+
 const File *ParadoxFile::mbFile() const
 {
     if (!mbTried_) {
@@ -429,15 +429,10 @@ const File *ParadoxFile::mbFile() const
             try {
                 auto mb = std::make_unique<File>(mbPath_, File::ReadOnly);
                 mbSize_ = mb->size();
-                // Block 0 is the file's header, of type 0; a protected table's may be scrambled.
-                uint8_t head[paradox::kScrambleChunk] = {0xFF};
-                bool ok = mbSize_ >= kMbUnit && mb->readAt(head, sizeof head, 0) == sizeof head;
-                if (ok && head[kMbType] != 0 && key_)
-                    paradox::unscrambleBlobChunks(head, sizeof head, key_);
-                if (ok && head[kMbType] == 0)
-                    mb_ = std::move(mb);
-                else
+                if (mbProblem(*mb))
                     mbProblem_ = kMbDamaged;
+                else
+                    mb_ = std::move(mb);
             } catch (const Error &e) {
                 mbProblem_ = std::string("файл MB недоступен: ") + e.what();
             }
@@ -567,16 +562,37 @@ bool paradox::isSecondaryIndexExtension(std::string_view ext)
     return ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') && (hex(ext[1]) || ext[1] == 'g') && hex(ext[2]);
 }
 
-bool paradox::looksLikeTable(const uint8_t *head, size_t n)
+std::string paradox::headerProblem(const uint8_t *head, size_t n, int64_t fileSize, bool secondaryIndex)
 {
-    if (n < kFileVersion + 1)
-        return false;
-    const unsigned fileType = head[kFileType], blockKiB = head[kMaxTableSize], version = head[kFileVersion];
-    // 1 to 4 KiB as the largest table size asks (64 to 256 MB), 8, 16 and 32 in version 7.
-    const bool blockSize = (blockKiB >= 1 && blockKiB <= 4) || blockKiB == 8 || blockKiB == 16 || blockKiB == 32;
+    const auto damaged = [](const std::string &detail) { return "повреждён заголовок таблицы Paradox (" + detail + ")"; };
+    if (n < kFixedEnd || fileSize < int64_t(kFixedEnd))
+        return damaged("файл короче заголовка");
+    const unsigned fileType = head[kFileType];
+    const bool indexType = std::find(std::begin(kSecondaryX), std::end(kSecondaryX), fileType) != std::end(kSecondaryX);
+    if (secondaryIndex ? !indexType : fileType != kKeyedTable && fileType != kUnkeyedTable)
+        return "это не таблица Paradox (тип файла " + std::to_string(fileType) + ")";
+    const unsigned versionId = head[kFileVersion];
+    if (versionId < 3 || versionId > 12)
+        return "неизвестная версия формата Paradox (" + hexByte(versionId) + ")";
+    const unsigned blockKiB = head[kMaxTableSize];
+    if (!((blockKiB >= 1 && blockKiB <= 4) || blockKiB == 8 || blockKiB == 16 || blockKiB == 32))
+        return damaged("размер блока " + std::to_string(blockKiB) + " КБ");
+    const int blockSize = int(blockKiB) * 1024;
+    const int recordSize = le16(head + kRecordSize);
+    if (recordSize == 0)
+        return damaged("размер записи 0");
+    if (recordSize > blockSize - int(kBlockHeader))
+        return damaged("запись в " + std::to_string(recordSize) + " байт не помещается в блок в " +
+                       std::to_string(blockSize) + " байт");
+    const int64_t headerSize = le16(head + kHeaderSize);
+    if (headerSize < int64_t(versionId >= 5 ? kDataHeaderEnd : kFixedEnd))
+        return damaged("размер заголовка " + std::to_string(headerSize));
+    if (headerSize > fileSize)
+        return damaged("размер заголовка " + std::to_string(headerSize) + " больше файла");
     const int fields = int16_t(le16(head + kNumFields));
-    return (fileType == kKeyedTable || fileType == kUnkeyedTable) && blockSize && version >= 3 && version <= 12 &&
-           le16(head + kRecordSize) >= 1 && le16(head + kHeaderSize) >= kFixedEnd && fields >= 1 && fields <= 255;
+    if (fields < 1 || fields > 255)
+        return damaged("число полей " + std::to_string(fields));
+    return {};
 }
 
 } // namespace tables

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     // The bytes a field holds in a record, as stored (Paradox's sortable form); throws Error
     // where the record cannot be read.
     std::string rawField(int64_t record, int field) const;
+    // What is wrong with the .mb at `path` as a whole, as the reader judges it before reading a
+    // BLOB from it: shorter than its header block, a header block that is none (a protected
+    // table's unscrambled first), or a file that does not open. Nothing when it reads.
+    std::optional<Finding> mbProblem(const std::string &path) const;
 
 private:
     struct BlockRef {
@@ -95,6 +100,7 @@ private:
     Value valueOf(int64_t record, int field, bool whole) const;
     Value blobValue(const FieldDef &field, const uint8_t *bytes, bool whole) const;
     const File *mbFile() const;
+    std::optional<Finding> mbProblem(const File &mb) const;
 
     std::string path_;
     File file_;

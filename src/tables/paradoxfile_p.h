@@ -46,9 +46,15 @@ IndexHeader readIndexHeader(const std::string &path);
 // hexadecimal digits, .XGn and .YGn.
 bool isSecondaryIndexExtension(std::string_view ext);
 
-// The first `n` bytes of a file look like the header of a Paradox table (for telling tables from
-// other files without opening them).
-bool looksLikeTable(const uint8_t *head, size_t n);
+// What makes the reader refuse a Paradox table, judged on the fixed part of its header (the
+// first `n` bytes of the file, of `fileSize` bytes): a file type other than a table's, a version
+// byte outside 3 to 12, a block size no writer uses (1, 2, 3 or 4 KiB, and 8, 16 or 32 in level
+// 7), a record that does not fit a block, a header shorter than its fixed parts or longer than
+// the file, a field count outside 1 to 255. The reader's message (the file's name left out);
+// empty when nothing is wrong. The reader asks it before it reads on, the folder search of a
+// file's first bytes: both tell a table from another file alike. With `secondaryIndex` the file
+// is to be a secondary index (.Xnn, .XGn), read as the table of its entries.
+std::string headerProblem(const uint8_t *head, size_t n, int64_t fileSize, bool secondaryIndex = false);
 
 // Table protection: a password-protected table keeps its header plain and stores its data
 // blocks (and its .mb) scrambled in chunks of 256 bytes, by a fixed scheme whose only key is

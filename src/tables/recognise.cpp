@@ -17,7 +17,7 @@ TableKind recogniseTable(const uint8_t *head, size_t n, int64_t fileSize)
         fileSize = n < kRecogniseBytes ? int64_t(n) : INT64_MAX;
     if (n > 0 && dbflayout::headerProblem(head, n, fileSize).empty())
         return TableKind::DBase;
-    if (paradox::looksLikeTable(head, n))
+    if (n > 0 && paradox::headerProblem(head, n, fileSize).empty())
         return TableKind::Paradox;
     return TableKind::None;
 }

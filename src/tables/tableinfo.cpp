@@ -63,13 +63,6 @@ CompanionInfo companionFile(TableInfo &t, const std::string &kind, const std::st
     return c;
 }
 
-void addFinding(TableInfo &t, const Finding &finding)
-{
-    const std::string f = findingSentence(finding);
-    if (std::find(t.findings.begin(), t.findings.end(), f) == t.findings.end())
-        t.findings.push_back(f);
-}
-
 // What a reader's exception says is wrong, without the file's name.
 Finding saidBy(const std::exception &e)
 {
@@ -81,7 +74,6 @@ Finding saidBy(const std::exception &e)
 
 namespace {
 
-using describe::addFinding;
 using describe::fileNameOf;
 using describe::saidBy;
 
@@ -137,6 +129,15 @@ void fileFacts(TableInfo &t)
 }
 
 } // namespace
+
+void addFinding(TableInfo &t, const Finding &finding)
+{
+    std::string sentence = findingSentence(finding);
+    if (std::find(t.findings.begin(), t.findings.end(), sentence) != t.findings.end())
+        return;
+    t.found.push_back(finding);
+    t.findings.push_back(std::move(sentence));
+}
 
 std::string dbaseTypeName(char letter, bool vfp)
 {

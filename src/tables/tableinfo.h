@@ -5,6 +5,7 @@
 // which never throws: a file that cannot be read gets its `error` and whatever was learnt before.
 #include "codepageverdict.h"
 #include "fielddef.h"
+#include "finding.h"
 
 #include <cstdint>
 #include <optional>
@@ -83,7 +84,10 @@ struct TableInfo {
     std::vector<CompanionInfo> companions;
     std::vector<IndexTagInfo> indexTags;
     std::vector<std::string> keyFields;     // keyed Paradox table: its key fields in order
-    std::vector<std::string> findings;      // health findings, one short Russian sentence each
+    // What is wrong with the table: its findings as values, and the same as one short Russian
+    // sentence each, in the same order. Added with addFinding() alone, which keeps the two in step.
+    std::vector<Finding> found;
+    std::vector<std::string> findings;
     std::vector<FieldInfo> fields;
 };
 
@@ -92,6 +96,10 @@ TableInfo describeTable(const std::string &path, int codePage = 0);
 // The same from a table already open in `source` (a dBASE or Paradox reader over `path`), so a
 // build that has just opened the table does not open it again.
 TableInfo describeTable(const std::string &path, const RecordSource &source, int codePage);
+
+// Adds a finding to the table, as a value and as its sentence; a finding whose sentence the table
+// has already is not added again.
+void addFinding(TableInfo &t, const Finding &finding);
 
 // Native type names.
 std::string dbaseTypeName(char letter, bool visualFoxPro);

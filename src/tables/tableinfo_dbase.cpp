@@ -23,10 +23,6 @@ namespace {
 
 constexpr int64_t kMdxWholeLimit = 16 << 20; // bigger index files are not checked whole
 
-// The reader's memo kinds, without a type byte of 0 (a field the description does not take for
-// a memo, where the reader does).
-bool isMemoKind(char type, bool vfp) { return type != 0 && DbfFile::isMemoKind(type, vfp); }
-
 std::string dbaseLevel(uint8_t v, bool hasCdx, bool mdx, uint8_t ldid, bool clipperWidths, bool binaryFields)
 {
     switch (v) {
@@ -149,15 +145,15 @@ struct MemoFacts {
     int64_t size = 0;
 };
 
-MemoFacts describeMemo(TableInfo &t, const DbfFile &dbf, const Place &place, bool fox)
+MemoFacts describeMemo(TableInfo &t, const DbfFile &dbf, const Place &place)
 {
     MemoFacts memo;
     const bool vfp = dbf.isVisualFoxPro();
     bool memoFields = false;
     for (const FieldInfo &f : t.fields)
-        memoFields = memoFields || (!f.system && isMemoKind(f.nativeCode[0], vfp));
-    const std::string memoExt = fox ? ".fpt" : ".dbt";
-    const std::string memoPath = place.find(memoExt);
+        memoFields = memoFields || (!f.system && DbfFile::isMemoKind(f.nativeCode[0], vfp));
+    const std::string memoExt = dbf.memoExtension();
+    const std::string memoPath = dbf.memoPath();
     if (!memoFields && memoPath.empty())
         return memo;
     const std::string &stem = place.parts.stem;
@@ -166,7 +162,7 @@ MemoFacts describeMemo(TableInfo &t, const DbfFile &dbf, const Place &place, boo
     CompanionInfo c = companionFile(t, "memo", memoPath, expected, Finding::MemoFileMissing);
     if (!memoPath.empty()) {
         try {
-            MemoFile m(memoPath, fox ? MemoFile::Fpt : dbf.version() == 0x83 ? MemoFile::DbtIII : MemoFile::DbtIV);
+            MemoFile m(memoPath, dbf.memoKind());
             memo.block = m.blockSize();
             memo.size = sizeOf(memoPath);
         } catch (const Error &e) {
@@ -336,7 +332,7 @@ void checkRecords(TableInfo &t, const DbfFile &dbf, const MemoFacts &memo)
     const FieldDefs &defs = dbf.fields();
     std::vector<int> memoFieldsAt;
     for (size_t i = 0; i < defs.size(); ++i)
-        if (isMemoKind(defs[i].nativeType, dbf.isVisualFoxPro()))
+        if (DbfFile::isMemoKind(defs[i].nativeType, dbf.isVisualFoxPro()))
             memoFieldsAt.push_back(int(i));
     // Past the end: the block starts at or after the memo file's size.
     const uint64_t blocks = memo.block > 0 ? (uint64_t(std::max<int64_t>(memo.size, 0)) + uint64_t(memo.block) - 1) / uint64_t(memo.block) : 0;
@@ -349,7 +345,8 @@ void checkRecords(TableInfo &t, const DbfFile &dbf, const MemoFacts &memo)
             if (memo.block <= 0)
                 continue;
             for (int i : memoFieldsAt) {
-                const uint64_t block = dbf.memoPointer(r, i);
+                // A pointer that is not a number is the value's to tell (it says it is damaged).
+                const uint64_t block = dbf.memoPointer(r, i).value_or(0);
                 if (block != 0 && block >= blocks && badMemo++ == 0)
                     firstBadMemo = r + 1;
             }
@@ -393,10 +390,9 @@ void dbase(TableInfo &t, const DbfFile &dbf, int forced)
     if (!dbf.isDbase2())
         t.level = dbaseLevel(v, !cdx.empty(), dbf.tableFlags() == 1, dbf.languageDriver(), hints.clipperWidths,
                              hints.binaryFields);
-    // The FoxPro family keeps its memos in .fpt and its indexes in .cdx; so does a table of
-    // version 3 that has a .cdx.
+    // The FoxPro family keeps its indexes in .cdx; so does a table of version 3 that has a .cdx.
     const bool fox = dbf.isFoxProFamily() || t.level == "FoxPro 2";
-    const MemoFacts memo = describeMemo(t, dbf, place, fox);
+    const MemoFacts memo = describeMemo(t, dbf, place);
     if (fox)
         describeCdx(t, dbf, place, cdx);
     else

@@ -31,8 +31,6 @@ int64_t highestValue(const RecordSource &source, int field);
 // it is named `expected` and the table gets the finding `missing` about it.
 CompanionInfo companionFile(TableInfo &t, const std::string &kind, const std::string &found,
                             const std::string &expected, Finding::Kind missing);
-// Adds the finding's sentence to the table's, once.
-void addFinding(TableInfo &t, const Finding &finding);
 // What a reader's exception says is wrong, without the file's name.
 Finding saidBy(const std::exception &e);
 

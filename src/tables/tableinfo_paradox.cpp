@@ -145,9 +145,9 @@ void paradox(TableInfo &t, const ParadoxFile &px, int forced)
     const std::string mbPath = files.find(parts.stem + ".mb");
     if (blobs || !mbPath.empty()) {
         CompanionInfo c = companionFile(t, "blob", mbPath, expected(".mb"), Finding::MbMissing);
-        if (!mbPath.empty() && sizeOf(mbPath) < 4096) {
+        if (const std::optional<Finding> problem = mbPath.empty() ? std::nullopt : px.mbProblem(mbPath)) {
             c.state = CompanionInfo::Damaged;
-            c.note = findingText({Finding::MbShorterThanHeader, {}});
+            c.note = findingText(*problem);
             addFinding(t, {Finding::MbDamaged, {c.file}});
         }
         t.companions.push_back(c);

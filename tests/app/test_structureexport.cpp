@@ -67,6 +67,25 @@ private slots:
             QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("out.json")});
         }
     }
+
+    // A table's findings are named after it, each as a clause after the file's name, as a
+    // reader's warning is; the file name and the words are the finding's own, not a sentence
+    // with its first letter lowered.
+    void findingsAfterTheFileName()
+    {
+        QTemporaryDir dir; // the working folder too: no Data/ there, no catalogue
+        QVERIFY(dir.isValid());
+        const QString back = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const auto restore = qScopeGuard([&back] { QDir::setCurrent(back); });
+        const QString table = dir.filePath(QStringLiteral("no_fields.dbf"));
+        QVERIFY(QFile::copy(QStringLiteral(ZORVIK_FIXTURES "/dbase/no_fields.dbf"), table));
+        QString messages;
+        QTextStream errors(&messages);
+        QCOMPARE(app::exportStructure(dir.filePath(QStringLiteral("out.md")), {table}, {}, errors), 1);
+        errors.flush();
+        QCOMPARE(messages, QStringLiteral("Файл «%1»: в таблице нет ни одного поля.\n").arg(table));
+    }
 };
 
 QTEST_GUILESS_MAIN(StructureExportTest)

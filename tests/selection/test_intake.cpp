@@ -222,7 +222,7 @@ private slots:
     void paradoxBlockSizes()
     {
         QTemporaryDir dir;
-        QByteArray paradox(128, '\0');
+        QByteArray paradox(2048, '\0'); // the whole header: a file cut inside it is no table
         paradox[0] = 20; paradox[2] = 0; paradox[3] = 8;   // record 20 bytes, header 2048
         paradox[4] = 2; paradox[0x21] = 3; paradox[0x39] = 12;
         QStringList expected;

@@ -3,6 +3,7 @@
 // files made by corrupting copies of the fixtures.
 #include "allocation.h"
 #include "testutil.h"
+#include "tables/bytes.h"
 #include "tables/codepage.h"
 #include "tables/codepage_p.h"
 #include "tables/dbffile.h"
@@ -910,13 +911,10 @@ TEST(FileLayer, NonAsciiPathsOpenAndFindTheirCompanions)
     }
 }
 
-TEST(dbaseCompanions, CpgIsReadInTheLikelySpellingsOnly)
+// The .cpg is found in any letter case, as the description of the table finds it (it names the
+// file among the companions and gives its code page as the verdict's evidence).
+TEST(dbaseCompanions, CpgIsReadInAnyLetterCase)
 {
-#ifdef _WIN32
-    constexpr bool kNamesIgnoreCase = true; // every spelling names the same file
-#else
-    constexpr bool kNamesIgnoreCase = false;
-#endif
     // gdal_cp1251 has no code page mark: a .cpg decides, else the text is judged (1251 here).
     struct Case { std::string cpgName, cpgText; int codePage; };
     const Case cases[] = {
@@ -925,7 +923,8 @@ TEST(dbaseCompanions, CpgIsReadInTheLikelySpellingsOnly)
         {"t.cpg", "866", 866},           // the .cpg wins over the look at the text
         {"T.CPG", "866", 866},
         {"t.CPG", "866", 866},
-        {"T.cpg", "866", kNamesIgnoreCase ? 866 : 1251}, // an unusual spelling: not looked for
+        {"T.cpg", "866", 866},           // an unusual spelling
+        {"t.Cpg", "866", 866},
         {"t.cpg", "no idea", 1251},
     };
     for (const Case &c : cases) {
@@ -936,6 +935,134 @@ TEST(dbaseCompanions, CpgIsReadInTheLikelySpellingsOnly)
             writeAll(dir.path(c.cpgName), bytesOf(c.cpgText));
         DbfFile t(table, false);
         EXPECT_EQ(t.codePage(), c.codePage);
+        const tables::TableInfo info = tables::describeTable(table);
+        EXPECT_EQ(info.codePage.codePage, c.codePage);
+    }
+}
+
+// ---------------------------------------------------------------- the reader and the description
+
+// What the reader reads and what the description of the table says come from one rule: the
+// memo file's name and layout, its pointers, the memo kinds, the text the code page is judged by.
+bool hasMemoCompanion(const tables::TableInfo &t, const std::string &file)
+{
+    return std::any_of(t.companions.begin(), t.companions.end(), [&](const tables::CompanionInfo &c) {
+        return c.kind == "memo" && c.file == file && c.state == tables::CompanionInfo::Found;
+    });
+}
+
+std::string allOf(const std::vector<std::string> &findings)
+{
+    std::string s;
+    for (const std::string &f : findings)
+        s += "[" + f + "] ";
+    return s;
+}
+
+// A .dbt of two 512-byte blocks whose header gives 1024 as a dBASE IV block size: the dBASE III
+// layout reads block 1 at byte 512, the dBASE IV layout finds no block 1 in the file.
+std::vector<uint8_t> dbtOfTwoBlocks()
+{
+    std::vector<uint8_t> dbt(512, 0);
+    putLe32(dbt, 0, 2);
+    putLe16(dbt, 20, 1024);
+    const std::string memo = "clipper memo\x1A\x1A";
+    dbt.insert(dbt.end(), memo.begin(), memo.end());
+    dbt.resize(1024, 0);
+    return dbt;
+}
+
+TEST(dbaseOneRule, MemoLayoutAndPointersOfEachVersion)
+{
+    const std::string pastEnd = "missing:примечание не читается";
+    struct Case { uint8_t version; std::string pointer; std::string value; bool pastEndFinding; };
+    const Case cases[] = {
+        {0x83, "         1", "memo:clipper memo", false}, // dBASE III+
+        {0x87, "         1", "memo:clipper memo", false}, // Visual Objects: Clipper's layout
+        {0xE5, "         1", "memo:clipper memo", false}, // SIX: a .dbt beside it the same way (its .smt is not read)
+        {0x8B, "         1", pastEnd, true},              // dBASE IV: its header's block size
+        {0x83, "0000000001", "memo:clipper memo", false},
+        {0x83, "        99", pastEnd, true},
+        // A pointer of other bytes is damaged, not a block number read past them.
+        {0x83, "   99x    ", "missing:повреждена ссылка на примечание: «99x»", false},
+        {0x83, "  1  2    ", "missing:повреждена ссылка на примечание: «1  2»", false},
+        {0x83, std::string(10, '\0'), "null", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(tables::bytes::hexByte(c.version) + " «" + c.pointer + "»");
+        Scratch dir;
+        writeAll(dir.path("t.dbf"), oneFieldTable(c.version, 'M', 10, 0, 0, bytesOf(c.pointer), -1));
+        writeAll(dir.path("t.dbt"), dbtOfTwoBlocks());
+        const DbfFile t(dir.path("t.dbf"), false);
+        EXPECT_EQ(describe(t.value(0, 0)).substr(0, c.value.size()), c.value);
+        const tables::TableInfo info = tables::describeTable(dir.path("t.dbf"));
+        EXPECT_TRUE(hasMemoCompanion(info, "t.dbt"));
+        const bool pastEndFinding = std::any_of(info.found.begin(), info.found.end(), [](const tables::Finding &f) {
+            return f.kind == tables::Finding::MemoPointersPastEnd;
+        });
+        EXPECT_EQ(pastEndFinding, c.pastEndFinding) << allOf(info.findings);
+    }
+}
+
+// A table of version 3 with a structural index beside it was written by FoxPro: its memos are in
+// the .fpt; without the .cdx a .dbt is its memo file.
+TEST(dbaseOneRule, MemoFileOfVersion3GoesWithItsIndex)
+{
+    std::vector<uint8_t> fpt(512, 0);
+    putLe16(fpt, 6, 0);
+    fpt[7] = 64;                          // block size 64 (big-endian)
+    const std::string memo = "fox memo";
+    fpt = fpt + be(1, 4) + be(memo.size(), 4) + bytesOf(memo);
+    fpt.resize(640, 0);
+    for (bool cdx : {true, false}) {
+        SCOPED_TRACE(cdx ? "with t.cdx" : "without");
+        Scratch dir;
+        writeAll(dir.path("t.dbf"), oneFieldTable(0x03, 'M', 10, 0, 0, bytesOf("         8"), -1));
+        writeAll(dir.path(cdx ? "t.fpt" : "t.dbt"), cdx ? fpt : dbtOfTwoBlocks());
+        if (cdx)
+            writeAll(dir.path("t.cdx"), std::vector<uint8_t>(1024, 0));
+        const DbfFile t(dir.path("t.dbf"), false);
+        if (cdx) {
+            EXPECT_EQ(describe(t.value(0, 0)), "memo:fox memo");
+        }
+        EXPECT_EQ(t.warning(), "");
+        EXPECT_TRUE(hasMemoCompanion(tables::describeTable(dir.path("t.dbf")), cdx ? "t.fpt" : "t.dbt"));
+    }
+}
+
+// A field of type byte 0 is no memo field: no memo file is looked for, by the reader or the description.
+TEST(dbaseOneRule, TypeByteZeroIsNoMemo)
+{
+    Scratch dir;
+    writeAll(dir.path("t.dbf"), oneFieldTable(0x03, '\0', 10, 0, 0, bytesOf("abc"), -1));
+    const DbfFile t(dir.path("t.dbf"), false);
+    EXPECT_EQ(t.warning(), "");
+    EXPECT_EQ(describe(t.value(0, 0)), "text:abc");
+    const tables::TableInfo info = tables::describeTable(dir.path("t.dbf"));
+    EXPECT_TRUE(info.companions.empty());
+    EXPECT_TRUE(info.findings.empty()) << allOf(info.findings);
+}
+
+// With no mark, the code page is judged by the text of C and Visual FoxPro's V fields alike, in
+// the reader and in the description's verdict.
+TEST(dbaseOneRule, CodePageSampleTakesVarcharText)
+{
+    const std::string text = tables::codepage::fromUtf8("Привет, мир! Это проверка", 866);
+    for (int nullFlags : {-1, 0, 1}) { // no _NullFlags; full width; shorter, its length in the last byte
+        SCOPED_TRACE(nullFlags);
+        std::vector<uint8_t> stored = bytesOf(text);
+        if (nullFlags == 1) {
+            stored.resize(39, 0);
+            stored.push_back(uint8_t(text.size()));
+        }
+        Scratch dir;
+        writeAll(dir.path("t.dbf"), oneFieldTable(0x30, 'V', 40, 0, 0, stored, nullFlags));
+        const DbfFile t(dir.path("t.dbf"), false);
+        EXPECT_EQ(t.codePage(), 866);
+        EXPECT_EQ(describe(t.value(0, 0)), "text:Привет, мир! Это проверка");
+        const tables::TableInfo info = tables::describeTable(dir.path("t.dbf"));
+        EXPECT_EQ(info.codePage.codePage, 866);
+        EXPECT_EQ(info.codePage.source, tables::CodePageVerdict::Text);
     }
 }
 

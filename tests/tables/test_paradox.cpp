@@ -7,9 +7,12 @@
 #include "tables/file.h"
 #include "tables/paradoxfile.h"
 #include "tables/paradoxfile_p.h"
+#include "tables/recognise.h"
+#include "tables/tableinfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -705,6 +708,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParadoxDamagedHeader, testing::Values(
     HeaderCase{"memo of 5 bytes", "paradox/alltypes.db", 0, 0x78 + 15, "05", kDamaged + "(поле 8 типа 0x0C размером 5)"},
     HeaderCase{"bcd of 33 decimals", "paradox/alltypes.db", 0, 0x78 + 31, "21", kDamaged + "(поле 16 типа 0x17 размером 33)"},
     HeaderCase{"unknown kind changes the record size", "paradox/empty.db", 0, 0x78, "0704", kDamaged + "(размер записи 54 не равен сумме размеров полей 56)"}));
+
+// The folder search takes a file for a Paradox table by the reader's own header check: what it
+// takes the reader opens, what the reader refuses for its fixed header part it passes over.
+TEST(ParadoxOneRule, TheFolderSearchTakesWhatTheReaderOpens)
+{
+    struct Case { std::string label, file; size_t at; std::string hex; bool table; };
+    const Case cases[] = {
+        {"as written", "paradox/empty.db", 0, "", true},
+        {"16 KiB blocks", "paradox/alltypes.db", 0, "", true},
+        {"block size 5", "paradox/empty.db", 0x05, "05", false},      // no writer's
+        {"block size 33", "paradox/empty.db", 0x05, "21", false},
+        {"record bigger than a block", "paradox/many.db", 0x00, "fb07", false}, // 2043 > 2048 - 6
+        {"header shorter than the data header", "paradox/empty.db", 0x02, "6000", false},
+        {"header size 16", "paradox/empty.db", 0x02, "1000", false},
+        {"256 fields", "paradox/empty.db", 0x21, "0001", false},
+        {"no fields", "paradox/empty.db", 0x21, "0000", false},
+        {"primary index", "paradox/empty.db", 0x04, "01", false},
+        {"version 13", "paradox/empty.db", 0x39, "0d", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch dir;
+        const std::string path = dir.copy(c.file, "t.db", [&](std::vector<uint8_t> &b) {
+            const std::vector<uint8_t> patch = fromHex(c.hex);
+            std::copy(patch.begin(), patch.end(), b.begin() + std::ptrdiff_t(c.at));
+        });
+        const bool recognised = tables::recogniseTableFile(path) == tables::TableKind::Paradox;
+        bool opens = true;
+        try {
+            ParadoxFile table(path);
+        } catch (const tables::Error &) {
+            opens = false;
+        }
+        EXPECT_EQ(recognised, c.table);
+        EXPECT_EQ(opens, c.table);
+    }
+}
+
+// The .mb is judged whole by the reader: the description calls damaged what the reader will not
+// read a BLOB from.
+TEST(ParadoxOneRule, TheDescriptionJudgesTheMbAsTheReaderDoes)
+{
+    struct Case { std::string label; size_t cut; std::string headerByte; std::string note; };
+    const Case cases[] = {
+        {"whole", 0, "", ""},
+        {"header block of another type", 0, "03", "файл MB повреждён"},
+        {"shorter than its header", 100, "", "файл MB короче своего заголовка (4096 байт)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch dir;
+        const std::string path = dir.copy("real/paradox/memo.db", "memo.db");
+        dir.copy("real/paradox/memo.mb", "memo.mb", [&](std::vector<uint8_t> &b) {
+            if (c.cut)
+                b.resize(c.cut);
+            if (!c.headerByte.empty())
+                b[0] = fromHex(c.headerByte)[0];
+        });
+        const tables::TableInfo info = tables::describeTable(path);
+        const auto mb = std::find_if(info.companions.begin(), info.companions.end(),
+                                     [](const tables::CompanionInfo &x) { return x.kind == "blob"; });
+        ASSERT_NE(mb, info.companions.end());
+        EXPECT_EQ(mb->note, c.note);
+        EXPECT_EQ(mb->state, c.note.empty() ? tables::CompanionInfo::Found : tables::CompanionInfo::Damaged);
+        ParadoxFile table(path);
+        EXPECT_EQ(show(table.value(0, 1)).rfind("missing", 0) == 0, !c.note.empty()) << show(table.value(0, 1));
+    }
+}
 
 TEST(ParadoxDamaged, NamesRunningPastTheHeader)
 {

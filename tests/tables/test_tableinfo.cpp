@@ -361,6 +361,24 @@ TEST(TableInfo, TableWithoutFields)
     }
 }
 
+// A finding is kept as a value and as its sentence, the two in step; one whose sentence the table
+// has already (the same finding again, or the reader's word for what the description says too) is
+// added once.
+TEST(TableInfo, FindingsAsValuesAndSentences)
+{
+    using tables::Finding;
+    TableInfo t;
+    const Finding none{Finding::NoFields, {}};
+    const Finding mb{Finding::MbMissing, {"T.MB"}};
+    const Finding said{Finding::Said, {"Файл «x.dbt»: заголовок обрезан"}};
+    for (const Finding &f : {none, mb, none, Finding{Finding::PxMbMissing, {"T.MB"}}, said})
+        tables::addFinding(t, f);
+    EXPECT_EQ(t.found, (std::vector<Finding>{none, mb, said}));
+    EXPECT_EQ(t.findings, (std::vector<std::string>{"В таблице нет ни одного поля.",
+                                                    "Нет файла MB «T.MB», длинные значения полей BLOB недоступны.",
+                                                    "Файл «x.dbt»: заголовок обрезан."}));
+}
+
 // Damaged copies of the fixtures: each is described, with its finding, and never throws.
 TEST(TableInfo, FindingsOnDamagedTables)
 {

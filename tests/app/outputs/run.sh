@@ -5,6 +5,8 @@
 # standard error count as part of it. A reshaping of the code keeps this passing; a change that
 # means to change an output makes the fingerprints anew (and says why in its commit):
 #   run.sh ZORVIK SOURCE_DIR MKCATALOGUE --update
+# With ZORVIK_OUTPUTS_KEEP=DIR the outputs are copied into DIR, to read or to compare with another
+# commit's (diff -r).
 set -euo pipefail
 zorvik=$(realpath "$1"); src=$(realpath "$2"); mkcatalogue=$(realpath "$3"); update=${4:-}
 expected="$src/tests/app/outputs/fingerprints.txt"
@@ -45,6 +47,9 @@ while IFS= read -r -d '' t; do
     run "$name" "$zorvik" --csv "out/$name" "$t"
 done < <(find fx -type f \( -iname '*.dbf' -o -iname '*.db' \) -print0 | sort -z)
 
+if [ -n "${ZORVIK_OUTPUTS_KEEP:-}" ]; then
+    mkdir -p "$ZORVIK_OUTPUTS_KEEP" && cp -r "$work/out/." "$ZORVIK_OUTPUTS_KEEP/"
+fi
 actual="$work/fingerprints.txt"
 (cd out && find . -type f | sed 's|^\./||' | LC_ALL=C sort | xargs -d '\n' sha256sum) >"$actual"
 if [ "$update" = "--update" ]; then
