@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-apps imagemagick openbox
   poppler-utils
   python3 python3-dbfread python3-dbf
+  libpq-dev postgresql-15 libsqlite3-dev sqlite3
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin xdg-utils file man-db
   g++-mingw-w64-x86-64-posix googletest wine64

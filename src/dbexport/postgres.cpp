@@ -146,16 +146,8 @@ public:
         : session_(std::move(session)), table_(std::move(table))
     {
     }
-    ~PgReader() override
-    {
-        // Read the rest away so that the connection can take commands again.
-        if (session_->open() && session_->copyOut) {
-            try {
-                session_->finishCopyOut();
-            } catch (const tables::Error &) {
-            }
-        }
-    }
+    // Rows left unread are read away by the target's next command (or not at all when the
+    // target goes without commit).
 
     bool next(Row &row) override
     {
