@@ -71,28 +71,31 @@ std::string createTableSql(std::string_view schema, const TablePlan &table)
     return sql;
 }
 
+// " ("a", "b")", or nothing for a table without columns (which COPY takes as such).
 static std::string columnList(const TablePlan &table)
 {
-    std::string out;
+    if (table.columns.empty())
+        return {};
+    std::string out = " (";
     for (size_t i = 0; i < table.columns.size(); ++i) {
         if (i)
             out += ", ";
         out += quoteIdent(table.columns[i].name);
     }
-    return out;
+    return out + ')';
 }
 
-std::string copyInSql(std::string_view schema, const TablePlan &table)
+std::string copyInSql(std::string_view schema, const TablePlan &table, bool freeze)
 {
-    return "COPY " + qualified(schema, table.name) + " (" + columnList(table) + ") FROM STDIN";
+    return "COPY " + qualified(schema, table.name) + columnList(table) + " FROM STDIN" + (freeze ? " WITH (FREEZE)" : "");
 }
 
 std::string copyOutSql(std::string_view schema, const TablePlan &table)
 {
-    // A table without columns still has its rows; COPY of a SELECT with no columns sends an
-    // empty line for each.
-    return "COPY (SELECT " + columnList(table) + " FROM " + qualified(schema, table.name) +
-           " ORDER BY ctid) TO STDOUT";
+    // The heap's own order, no sort: the table was made and filled in this transaction, no one
+    // else can see it, and every scan of it is read to its end, which puts the synchronized-scan
+    // hint back at the start (and the session turns those off besides).
+    return "COPY " + qualified(schema, table.name) + columnList(table) + " TO STDOUT";
 }
 
 // The length of the UTF-8 sequence PostgreSQL accepts at `s` (its own rules: no NUL, no
@@ -126,26 +129,36 @@ static void appendEscapedText(std::string &out, std::string_view text)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     const size_t n = text.size();
-    size_t i = 0;
+    size_t i = 0, run = 0;   // bytes from `run` to `i` go out as they are
+    auto flush = [&] { out.append(text.data() + run, i - run); };
     while (i < n) {
         unsigned char c = s[i];
-        switch (c) {
-        case '\\': out += "\\\\"; ++i; continue;
-        case '\t': out += "\\t"; ++i; continue;
-        case '\n': out += "\\n"; ++i; continue;
-        case '\r': out += "\\r"; ++i; continue;
-        case 0: ++i; continue;   // a text value cannot hold NUL
-        default: break;
-        }
-        size_t len = legalUtf8(s + i, n - i);
-        if (len == 0) {
-            out += "\xef\xbf\xbd";   // U+FFFD for a byte that starts no legal sequence
+        if (c >= 0x20 && c < 0x80 && c != '\\') {
             ++i;
             continue;
         }
-        out.append(text.data() + i, len);
-        i += len;
+        if (c >= 0x80) {
+            if (size_t len = legalUtf8(s + i, n - i)) {
+                i += len;
+                continue;
+            }
+        }
+        flush();
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case 0: break;   // a text value cannot hold NUL
+        default:
+            if (c >= 0x80)
+                out += "\xef\xbf\xbd";   // U+FFFD for a byte that starts no legal sequence
+            else
+                out += char(c);       // other control characters go as they are
+        }
+        run = ++i;
     }
+    flush();
 }
 
 void appendCopyField(std::string &out, const Cell &cell, SqlType type)
@@ -194,6 +207,10 @@ bool unescapeCopyField(std::string_view field, std::string &out)
     out.clear();
     if (field == "\\N")
         return false;
+    if (field.find('\\') == std::string_view::npos) {
+        out.assign(field);
+        return true;
+    }
     out.reserve(field.size());
     for (size_t i = 0; i < field.size(); ++i) {
         char c = field[i];
@@ -298,7 +315,6 @@ bool parseCopyRow(std::string_view line, const std::vector<Column> &columns, Row
     row.resize(columns.size());
     if (columns.empty())
         return line.empty();
-    std::string field;
     size_t start = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         size_t tab = line.find('\t', start);
@@ -307,11 +323,11 @@ bool parseCopyRow(std::string_view line, const std::vector<Column> &columns, Row
             return false;
         std::string_view raw = line.substr(start, last ? std::string_view::npos : tab - start);
         Cell &cell = row[i];
-        if (unescapeCopyField(raw, field)) {
-            cell.null = false;
-            cell.text = canonicalText(field, columns[i].type);
-        } else {
-            cell = Cell::none();
+        cell.null = !unescapeCopyField(raw, cell.text);
+        if (!cell.null) {
+            SqlType type = columns[i].type;
+            if (type == SqlType::Double || type == SqlType::Time || type == SqlType::Timestamp || type == SqlType::Bytes)
+                cell.text = canonicalText(cell.text, type);
         }
         start = tab + 1;
     }

@@ -22,10 +22,11 @@ std::string qualified(std::string_view schema, std::string_view name);
 std::string typeName(const Column &column);
 // CREATE TABLE "schema"."name" ("col" type, ...)
 std::string createTableSql(std::string_view schema, const TablePlan &table);
-// COPY "schema"."name" ("col", ...) FROM STDIN
-std::string copyInSql(std::string_view schema, const TablePlan &table);
-// COPY (SELECT "col", ... FROM "schema"."name" ORDER BY ctid) TO STDOUT: the rows in the order
-// they were loaded.
+// COPY "schema"."name" ("col", ...) FROM STDIN; `freeze` adds WITH (FREEZE), for a table made
+// in the same (sub)transaction: its rows are written frozen, not marked again on first reading.
+std::string copyInSql(std::string_view schema, const TablePlan &table, bool freeze = false);
+// COPY "schema"."name" ("col", ...) TO STDOUT: for a table made and loaded in the transaction
+// that reads it, the rows in the order they were loaded (the heap's order; no sort).
 std::string copyOutSql(std::string_view schema, const TablePlan &table);
 
 // Appends one field of COPY's text format: \N for NULL; text with backslash, tab, newline and

@@ -13,7 +13,7 @@ namespace dbexport {
 namespace {
 
 // Rows go to the server in pieces of about this size.
-constexpr size_t copyChunk = 1 << 20;
+constexpr size_t copyChunk = 256 << 10;
 
 // The two SQLSTATEs that keep a key from being made over the loaded data.
 constexpr const char *uniqueViolation = "23505";
@@ -244,7 +244,7 @@ public:
             undoTable();
             session_->failWith("Не удалось создать таблицу «" + table.name + "» в PostgreSQL", why);
         }
-        Result copy = session_->exec(pg::copyInSql(schema_, table));
+        Result copy = session_->exec(pg::copyInSql(schema_, table, true));
         if (copy.status() != PGRES_COPY_IN) {
             std::string why = copy.get() ? oneLine(PQresultErrorMessage(copy.get())) : std::string();
             undoTable();
@@ -470,9 +470,9 @@ std::unique_ptr<Target> openPostgres(const std::string &conninfo, const std::str
         throw tables::Error("Сервер PostgreSQL версии " + std::to_string(PQserverVersion(conn) / 10000) +
                             " слишком стар: нужна версия 10 или новее");
     // The text the reading back expects: ISO dates, bytea in hexadecimal, doubles that read
-    // back exactly.
+    // back exactly; and every scan from a table's first page, so rows come back in load order.
     session->run("SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; SET extra_float_digits = 3; "
-                 "SET bytea_output = 'hex'; SET client_min_messages = 'warning'",
+                 "SET bytea_output = 'hex'; SET client_min_messages = 'warning'; SET synchronize_seqscans = off",
                  "Не удалось настроить соединение с PostgreSQL");
     Result found = session->run("SELECT pg_catalog.has_schema_privilege(oid, 'CREATE') FROM pg_catalog.pg_namespace "
                                 "WHERE nspname = $1",

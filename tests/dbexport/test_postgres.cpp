@@ -235,6 +235,44 @@ TEST_F(Postgres, ManyRowsComeBackInOrder)
     EXPECT_EQ(sql->value("SELECT count(*) FROM " + q("many")), std::to_string(count));
 }
 
+// Read back twice, a table larger than a quarter of the server's buffers (the test server has
+// few) still comes in load order: a second scan may not start where the first left off.
+TEST_F(Postgres, LargeTableReadBackTwiceInOrder)
+{
+    TablePlan t{"large", {column("n", SqlType::Integer), column("s", SqlType::Text)}};
+    const std::string filler(100, 'x');
+    auto target = open();
+    target->createTable(t);
+    const int count = 20000;   // about 2.5 MiB of table
+    for (int i = 0; i < count; ++i)
+        target->append({Cell::of(std::to_string(i)), Cell::of(filler)});
+    target->endRows();
+    for (int pass = 0; pass < 3; ++pass) {
+        auto reader = target->readBack(t);
+        Row row;
+        int n = 0;
+        for (; reader->next(row); ++n)
+            if (row[0].text != std::to_string(n))
+                FAIL() << "pass " << pass << ": row " << n << " holds " << row[0].text;
+        EXPECT_EQ(n, count);
+        // And one left half way (the next command reads the rest away).
+        reader = target->readBack(t);
+        for (int i = 0; i < count / 2; ++i)
+            ASSERT_TRUE(reader->next(row));
+    }
+}
+
+// A table without columns keeps its number of rows.
+TEST_F(Postgres, TableWithoutColumns)
+{
+    TablePlan t{"bare", {}};
+    auto target = open();
+    load(*target, t, {{}, {}, {}});
+    EXPECT_EQ(readAll(*target, t).size(), 3u);
+    target->commit();
+    EXPECT_EQ(sql->value("SELECT count(*) FROM " + q("bare")), "3");
+}
+
 // A reader left before its end does not keep the connection from going on.
 TEST_F(Postgres, ReaderLeftHalfWay)
 {

@@ -58,6 +58,9 @@ unix_socket_directories = '$dir'
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+# Few buffers: a table of some hundred KiB already counts as large, and the server may start a
+# scan of it where another one left off (synchronize_seqscans) -- which the tests must see.
+shared_buffers = 2MB
 CONF
 if ! as_owner "$bin/pg_ctl" start -D "$data" -l "$dir/server.log" -w -t 60 >/dev/null; then
   cat "$dir/server.log" >&2 || true
