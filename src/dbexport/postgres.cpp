@@ -12,8 +12,10 @@ namespace dbexport {
 
 namespace {
 
-// Rows go to the server in pieces of about this size.
-constexpr size_t copyChunk = 256 << 10;
+// Rows go to the server in pieces of about this size: hundreds of rows a call, yet no more than
+// a socket's buffer takes at once, so that the server reads one piece while the next is made
+// (a piece of 1 MiB kept us waiting for the server to read most of it, then the server for us).
+constexpr size_t copyChunk = 64 << 10;
 
 // The two SQLSTATEs that keep a key from being made over the loaded data.
 constexpr const char *uniqueViolation = "23505";
