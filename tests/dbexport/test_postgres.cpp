@@ -424,16 +424,20 @@ TEST_F(Postgres, RefusedTableUndoneAloneTheRestGoesOn)
     TablePlan good1{"good1", {column("n", SqlType::Integer)}};
     load(*target, good1, {{Cell::of("1")}});
 
-    struct Case { std::string table; Column column; std::string value; };
+    // The refused value first, then rows enough for many pieces: the server, refusing, still
+    // takes the rest of the stream.
+    struct Case { std::string table; Column column; std::string value; int moreRows; };
     for (const Case &c : std::vector<Case>{
-             {"too big", column("n", SqlType::Numeric, 3, 1), "12345.6"},
-             {"too long", column("s", SqlType::Varchar, 2), "абв"},
-             {"not a date", column("d", SqlType::Date), "2023-02-30"},
-             {"out of range", column("i", SqlType::Integer), "2147483648"},
+             {"too big", column("n", SqlType::Numeric, 3, 1), "12345.6", 0},
+             {"too long", column("s", SqlType::Varchar, 2), "абв", 0},
+             {"not a date", column("d", SqlType::Date), "2023-02-30", 0},
+             {"out of range", column("i", SqlType::Integer), "2147483648", 100000},
          }) {
         TablePlan t{c.table, {c.column}};
         target->createTable(t);
         target->append({Cell::of(c.value)});
+        for (int i = 0; i < c.moreRows; ++i)
+            target->append({Cell::of("1")});
         std::string message = messageOf([&] { target->endRows(); });
         EXPECT_EQ(message.rfind("Не удалось загрузить таблицу «" + c.table + "» в PostgreSQL: ", 0), 0u) << message;
     }
