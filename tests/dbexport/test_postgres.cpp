@@ -198,16 +198,19 @@ TEST_F(Postgres, EveryTypeRoundTrips)
 TEST_F(Postgres, SessionSettingsDoNotChangeWhatComesBack)
 {
     TablePlan t{"settings", {column("dbl", SqlType::Double), column("d", SqlType::Date), column("ts", SqlType::Timestamp),
-                             column("bytes", SqlType::Bytes), column("t", SqlType::Time)}};
+                             column("bytes", SqlType::Bytes), column("t", SqlType::Time), column("s", SqlType::Text)}};
     std::vector<Row> rows{{Cell::of("0.30000000000000004"), Cell::of("2024-12-31"), Cell::of("2024-01-02 03:04:05.600"),
-                           Cell::of(allBytes()), Cell::of("01:02:03.040")},
+                           Cell::of(allBytes()), Cell::of("01:02:03.040"), Cell::of("Ёлка")},
                           {Cell::of("1.7976931348623157e+308"), Cell::of("0001-01-01"),
-                           Cell::of("1999-12-31 23:59:59"), Cell::of("\\"), Cell::of("23:59:59")}};
-    auto target = openPostgres(conninfo("options='-c extra_float_digits=0 -c DateStyle=SQL,DMY "
-                                        "-c bytea_output=escape'"),
+                           Cell::of("1999-12-31 23:59:59"), Cell::of("\\"), Cell::of("23:59:59"), Cell::of("€")}};
+    auto target = openPostgres(conninfo("client_encoding=LATIN1 options='-c extra_float_digits=0 "
+                                        "-c DateStyle=SQL,DMY -c bytea_output=escape'"),
                                schema);
     load(*target, t, rows);
     EXPECT_EQ(readAll(*target, t), rows);
+    target->commit();
+    // Text arrived as UTF-8 (another client encoding would turn it into other letters and back).
+    EXPECT_EQ(sql->value("SELECT string_agg(s, ' ' ORDER BY s) FROM " + q("settings")), "Ёлка €");
 }
 
 // Rows travel in pieces and are read back one by one; many rows cross the send buffer's size.
