@@ -488,6 +488,31 @@ TEST_F(Postgres, ConnectionFailuresInRussian)
     fs::remove(empty);
 }
 
+// A password comes from where libpq looks for it; a wrong or missing one is said as such.
+TEST_F(Postgres, PasswordRefusedOrMissing)
+{
+    sql->run("DROP ROLE IF EXISTS zorvik_password");
+    sql->run("CREATE ROLE zorvik_password LOGIN PASSWORD 'right'");
+    sql->run("GRANT CREATE, USAGE ON SCHEMA \"" + schema + "\" TO zorvik_password");
+    const std::string user = "host=" + host() + " dbname=postgres user=zorvik_password";
+    fs::path noFile = fs::temp_directory_path() / "zorvik-no-pgpass";
+    setenv("PGPASSFILE", noFile.c_str(), 1);
+    unsetenv("PGPASSWORD");
+
+    std::string message = messageOf([&] { openPostgres(user, schema); });
+    EXPECT_EQ(message.rfind("Сервер PostgreSQL требует пароль, а его нет ни в PGPASSWORD, ни в ~/.pgpass", 0), 0u)
+        << message;
+    setenv("PGPASSWORD", "wrong", 1);
+    message = messageOf([&] { openPostgres(user, schema); });
+    EXPECT_EQ(message.rfind("Сервер PostgreSQL не принял пользователя или пароль: ", 0), 0u) << message;
+    setenv("PGPASSWORD", "right", 1);
+    auto target = openPostgres(user, schema);
+    load(*target, {"by password", {column("n", SqlType::Integer)}}, {{Cell::of("1")}});
+    target->commit();
+    unsetenv("PGPASSWORD");
+    EXPECT_EQ(tablesInSchema(), "by password");
+}
+
 // The server going away mid-load is said as such, and nothing of the load stays.
 TEST_F(Postgres, ServerGoneMidLoad)
 {

@@ -62,6 +62,12 @@ full_page_writes = off
 # scan of it where another one left off (synchronize_seqscans) -- which the tests must see.
 shared_buffers = 2MB
 CONF
+# Trusted through the socket, but for one role that must give its password (the tests of a
+# refused or missing password).
+cat >"$data/pg_hba.conf" <<HBA
+local all zorvik_password scram-sha-256
+local all all trust
+HBA
 if ! as_owner "$bin/pg_ctl" start -D "$data" -l "$dir/server.log" -w -t 60 >/dev/null; then
   cat "$dir/server.log" >&2 || true
   exit 1
