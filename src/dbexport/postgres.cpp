@@ -114,7 +114,8 @@ public:
     }
 
     // Rows being read back: the reader takes them one by one; any other command first reads
-    // the rest away.
+    // the rest away. The read runs under a savepoint of its own, so that a failed one (a table
+    // that is not there) does not end the transaction.
     bool copyOut = false;
     void finishCopyOut()
     {
@@ -124,11 +125,27 @@ public:
         int n;
         while ((n = PQgetCopyData(conn_, &buf, 0)) > 0)
             PQfreemem(buf);
+        std::string why = endCopyOut(n);
+        if (!why.empty())
+            failWith("Не удалось прочитать таблицу из PostgreSQL", why);
+    }
+    // After the last row (`last` is PQgetCopyData's -1, or -2 for a failure): the read's
+    // savepoint released, or undone when the read failed. The server's complaint, or empty.
+    std::string endCopyOut(int last)
+    {
         copyOut = false;
+        std::string why = last == -2 ? oneLine(PQerrorMessage(conn_)) : std::string();
+        Result end(PQgetResult(conn_));
         while (PGresult *r = PQgetResult(conn_))
             PQclear(r);
-        if (n == -2)
-            fail("Не удалось прочитать таблицу из PostgreSQL");
+        if (why.empty() && !end.ok())
+            why = end.get() ? oneLine(PQresultErrorMessage(end.get())) : oneLine(PQerrorMessage(conn_));
+        if (why.empty())
+            run("RELEASE SAVEPOINT zorvik_read", "Не удалось завершить чтение таблицы из PostgreSQL");
+        else if (!gone())
+            run("ROLLBACK TO SAVEPOINT zorvik_read; RELEASE SAVEPOINT zorvik_read",
+                "Не удалось отменить чтение таблицы из PostgreSQL");
+        return why.empty() && last == -2 ? "?" : why;
     }
 
     void close()
@@ -166,14 +183,9 @@ public:
                 session_->failWith("PostgreSQL вернул строку таблицы «" + table_.name + "» не с тем числом полей", {});
             return true;
         }
-        session_->copyOut = false;
-        if (n == -2)
-            session_->fail("Не удалось прочитать таблицу «" + table_.name + "» из PostgreSQL");
-        Result end(PQgetResult(session_->conn()));
-        while (PGresult *r = PQgetResult(session_->conn()))
-            PQclear(r);
-        if (!end.ok())
-            session_->failWith("Не удалось прочитать таблицу «" + table_.name + "» из PostgreSQL", end.get() ? oneLine(PQresultErrorMessage(end.get())) : std::string());
+        std::string why = session_->endCopyOut(n);
+        if (!why.empty())
+            session_->failWith("Не удалось прочитать таблицу «" + table_.name + "» из PostgreSQL", why);
         return false;
     }
 
@@ -336,9 +348,14 @@ public:
     std::unique_ptr<RowReader> readBack(const TablePlan &table) override
     {
         settle();
+        session_->run("SAVEPOINT zorvik_read", "Не удалось начать чтение таблицы из PostgreSQL");
         Result r = session_->exec(pg::copyOutSql(schema_, table));
-        if (r.status() != PGRES_COPY_OUT)
-            session_->failWith("Не удалось прочитать таблицу «" + table.name + "» из PostgreSQL", r.get() ? oneLine(PQresultErrorMessage(r.get())) : std::string());
+        if (r.status() != PGRES_COPY_OUT) {
+            std::string why = r.get() ? oneLine(PQresultErrorMessage(r.get())) : oneLine(PQerrorMessage(session_->conn()));
+            session_->run("ROLLBACK TO SAVEPOINT zorvik_read; RELEASE SAVEPOINT zorvik_read",
+                          "Не удалось отменить чтение таблицы из PostgreSQL");
+            session_->failWith("Не удалось прочитать таблицу «" + table.name + "» из PostgreSQL", why);
+        }
         session_->copyOut = true;
         return std::make_unique<PgReader>(session_, table);
     }

@@ -443,6 +443,9 @@ TEST_F(Postgres, RefusedTableUndoneAloneTheRestGoesOn)
             target->append({Cell::of("1")});
         std::string message = messageOf([&] { target->endRows(); });
         EXPECT_EQ(message.rfind("Не удалось загрузить таблицу «" + c.table + "» в PostgreSQL: ", 0), 0u) << message;
+        // Reading the undone table back fails alone too.
+        message = messageOf([&] { target->readBack(t); });
+        EXPECT_EQ(message.rfind("Не удалось прочитать таблицу «" + c.table + "» из PostgreSQL: ", 0), 0u) << message;
     }
     // Rows never ended: the table is left out when the next one is made.
     TablePlan unended{"unended", {column("n", SqlType::Integer)}};
