@@ -516,19 +516,36 @@ TEST_F(Postgres, PasswordRefusedOrMissing)
     EXPECT_EQ(tablesInSchema(), "by password");
 }
 
-// The server going away mid-load is said as such, and nothing of the load stays.
+// The server going away mid-load is said as such, and nothing of the load stays: whether it
+// goes while rows are being sent or between steps.
 TEST_F(Postgres, ServerGoneMidLoad)
 {
-    auto target = openPostgres(conninfo("application_name=zorvik_gone_" + schema), schema);
-    TablePlan t{"gone", {column("n", SqlType::Integer)}};
-    load(*target, t, {{Cell::of("1")}});
-    EXPECT_EQ(sql->value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = $1",
-                         {"zorvik_gone_" + schema}),
-              "1");
-    std::string message = messageOf([&] { target->addIndex(t, {"gone_n", {"n"}, {}, false}); });
-    EXPECT_EQ(message.rfind("Соединение с сервером PostgreSQL потеряно", 0), 0u) << message;
-    target.reset();
-    EXPECT_EQ(tablesInSchema(), "");
+    for (bool midCopy : {false, true}) {
+        SCOPED_TRACE(midCopy ? "while rows are sent" : "between steps");
+        const std::string name = "zorvik_gone_" + std::to_string(midCopy) + "_" + schema;
+        auto target = openPostgres(conninfo("application_name=" + name), schema);
+        TablePlan t{"gone", {column("n", SqlType::Integer)}};
+        target->createTable(t);
+        for (int i = 0; i < 20000; ++i)
+            target->append({Cell::of(std::to_string(i))});
+        if (!midCopy)
+            target->endRows();
+        EXPECT_EQ(sql->value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = $1",
+                             {name}),
+                  "1");
+        std::string message = messageOf([&] {
+            if (midCopy) {
+                for (int i = 0; i < 100000; ++i)
+                    target->append({Cell::of(std::to_string(i))});
+                target->endRows();
+            } else {
+                target->addIndex(t, {"gone_n", {"n"}, {}, false});
+            }
+        });
+        EXPECT_EQ(message.rfind("Соединение с сервером PostgreSQL потеряно", 0), 0u) << message;
+        target.reset();
+        EXPECT_EQ(tablesInSchema(), "");
+    }
 }
 
 // A process loading rows is killed in the middle of its COPY: the server undoes its
