@@ -12,6 +12,7 @@ packages=(
   poppler-utils
   python3 python3-dbfread python3-dbf
   libxbase64-dev libdbd-xbase-perl
+  libpq-dev postgresql-15 libsqlite3-dev sqlite3
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin xdg-utils file man-db
   g++-mingw-w64-x86-64-posix googletest wine64
