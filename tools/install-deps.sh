@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-apps imagemagick openbox
   poppler-utils
+  libsqlite3-dev libpq-dev
   python3 python3-dbfread python3-dbf
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin xdg-utils file man-db
