@@ -83,6 +83,23 @@ void digitCounts(const std::string &decimal, int &whole, int &fraction)
         whole = 0;
 }
 
+// An optional sign, digits, and at most one dot among them.
+bool plainDecimal(std::string_view s)
+{
+    if (!s.empty() && (s[0] == '-' || s[0] == '+'))
+        s.remove_prefix(1);
+    size_t digits = 0, dots = 0;
+    for (char c : s) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++dots;
+        else
+            return false;
+    }
+    return digits > 0 && dots <= 1;
+}
+
 } // namespace
 
 std::string cutName(const std::string &name, size_t maxBytes)
@@ -199,9 +216,12 @@ std::vector<std::string> tableNames(const std::vector<std::string> &paths, const
         parts.push_back(tables::splitPath(p, tables::nativePathStyle));
     std::vector<std::string> names(n);
     std::map<std::string, int> count;
+    std::map<std::string, std::set<std::string>> folders; // of each shared name
     for (size_t i = 0; i < n; ++i) {
         names[i] = utf8Name(parts[i].stem);
-        ++count[nameKey(cutName(names[i], maxNameBytes))];
+        const std::string key = nameKey(cutName(names[i], maxNameBytes));
+        ++count[key];
+        folders[key].insert(parts[i].folder);
     }
     for (const std::string &r : reserved)
         count[nameKey(r)] += 2;
@@ -209,9 +229,12 @@ std::vector<std::string> tableNames(const std::vector<std::string> &paths, const
     for (int step = 0; step < 2; ++step) {
         std::vector<std::string> next = names;
         for (size_t i = 0; i < n; ++i) {
-            if (count[nameKey(cutName(names[i], maxNameBytes))] < 2)
+            const std::string key = nameKey(cutName(names[i], maxNameBytes));
+            if (count[key] < 2)
                 continue;
             if (step == 0) {
+                if (folders[key].size() < 2 && count[key] < 3)
+                    continue; // one folder: its name would not tell them apart
                 std::string folder = parts[i].folder;
                 while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
                     folder.pop_back();
@@ -315,6 +338,11 @@ std::optional<Cell> cellOf(const Column &column, const tables::Value &value, con
             if (decimal.find_first_of("eEni") != std::string::npos)
                 return misfit("число «" + decimal + "» не записать без потерь");
         } else {
+            std::string shown;
+            tables::appendNeutral(shown, value);
+            return misfit("«" + shown + "» -- не число");
+        }
+        if (!plainDecimal(decimal)) {
             std::string shown;
             tables::appendNeutral(shown, value);
             return misfit("«" + shown + "» -- не число");
