@@ -406,6 +406,14 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
             t.error = fileMessage(t.path, e.what());
             continue;
         }
+        // What the reader found wrong on opening (records the header counts but the file lacks, a
+        // memo file missing) means that not everything arrives.
+        if (std::string warning = source->warning(); !warning.empty()) {
+            const std::string named = "Файл «" + t.path + "»: ";
+            if (warning.compare(0, named.size(), named) == 0)
+                warning.erase(0, named.size());
+            t.findings.push_back(warning);
+        }
         TableLoad load(target, plan, *source, t);
         if (!load.load(options)) {
             result.cancelled = true;
