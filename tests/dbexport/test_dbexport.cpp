@@ -375,9 +375,13 @@ TEST(SqliteExport, LoadsVerifiesAndStopsAtAClashUnlessReplacing)
     EXPECT_EQ(first.loadedTables(), 3);
     EXPECT_EQ(first.tables[0].deleted, 2);
     EXPECT_EQ(first.tables[0].records, 3);
-    for (const TableResult &t : first.tables)
-        EXPECT_TRUE(t.findings.empty()) << t.path << ": " << t.findings.front();
-    EXPECT_EQ(first.status(), 0);
+    EXPECT_TRUE(first.tables[0].findings.empty());
+    EXPECT_TRUE(first.tables[2].findings.empty());
+    // The records its header counts but the file lacks are said: not everything arrived.
+    ASSERT_EQ(first.tables[1].findings.size(), 1u);
+    EXPECT_NE(first.tables[1].findings[0].find("10"), std::string::npos) << first.tables[1].findings[0];
+    EXPECT_EQ(first.tables[1].records, 2);
+    EXPECT_EQ(first.status(), 1);
     EXPECT_EQ(count(db, "SELECT count(*) FROM deleted"), 3);
     EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_tables"), 3);
     EXPECT_FALSE(partsLeft(dir.path()));
