@@ -59,6 +59,11 @@ int exportDatabase(const DatabaseRequest &request, const QStringList &files, con
         if (request.kind == DatabaseRequest::Script && result.loadedTables() > 0 && progress)
             errors << QStringLiteral("Скрипт не проверен: значения сверяются, когда он загружен в базу") << Qt::endl;
         return result.status();
+    } catch (const dbexport::Clash &clash) {
+        errors << QStringLiteral("zorvik: %1 Чтобы заменить их, добавьте --replace.")
+                      .arg(QString::fromStdString(tables::withFullStop(clash.what())))
+               << Qt::endl;
+        return 2;
     } catch (...) {
         errors << QStringLiteral("zorvik: ") << QString::fromStdString(tables::errorText(std::current_exception()))
                << Qt::endl;

@@ -355,7 +355,7 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
         std::string list;
         for (const std::string &c : clashes)
             list += (list.empty() ? "«" : ", «") + c + "»";
-        throw tables::Error("В базе уже есть " + std::string(clashes.size() == 1 ? "таблица " : "таблицы ") + list +
+        throw Clash("В базе уже есть " + std::string(clashes.size() == 1 ? "таблица " : "таблицы ") + list +
                             "; ничего не записано");
     }
     // Our own tables: their rows are kept (those of tables loaded again now left out), and they

@@ -4,6 +4,7 @@
 // pass over the file; then our own two tables, zorvik_tables and zorvik_columns, which say where
 // everything came from. Plain C++, no Qt; the command line and the window both run it.
 #include "dbexport/target.h"
+#include "tables/error.h"
 
 #include <atomic>
 #include <cstdint>
@@ -52,6 +53,13 @@ struct Options {
 // read is recorded and the others go on.
 Result exportTables(Target &target, const std::vector<std::string> &NameList, const std::vector<std::string> &PathList,
                     const Options &options = {});
+
+// Thrown when tables of the names planned are already in the target and `replace` is not set;
+// the message names them.
+class Clash : public tables::Error {
+public:
+    using tables::Error::Error;
+};
 
 // The names of our own tables.
 inline constexpr const char *kTablesTable = "zorvik_tables";

@@ -11,6 +11,7 @@ import datetime
 import decimal
 import hashlib
 import os
+import pty
 import shutil
 import signal
 import sqlite3
@@ -216,7 +217,7 @@ def main():
         before = digest(db)
         r = run("--sqlite", db, os.path.join(folder, "dbase3"))
         check(r.returncode == 2, f"clash: exit {r.returncode}, want 2")
-        check("«db3_plain»" in r.stderr, f"clash not named: {r.stderr}")
+        check("«db3_plain»" in r.stderr and "--replace" in r.stderr, f"clash not named: {r.stderr}")
         check(digest(db) == before, "a clash changed the database")
         # With it: made again.
         r = run("--sqlite", db, "--replace", os.path.join(folder, "dbase3"))
@@ -226,6 +227,34 @@ def main():
         check(con.execute("SELECT count(*) FROM zorvik_tables WHERE table_name = 'db3_plain'").fetchone()[0] == 1,
               "zorvik_tables keeps the replaced table's old row")
         con.close()
+
+        # --codepage applies: the 866 table read as 1251 on request, and recorded so.
+        other = os.path.join(work, "codepage.sqlite")
+        r = run("--sqlite", other, "--codepage", "1251", os.path.join(folder, "dbase4", "Клиенты.dbf"))
+        con = sqlite3.connect(other)
+        city = con.execute('SELECT "CITY" FROM "Клиенты" WHERE "N" = 2').fetchone()[0]
+        check(city != "Санкт-Петербург", f"--codepage 1251 read the 866 table as 866: {city}")
+        check(con.execute("SELECT code_page, code_page_source FROM zorvik_tables").fetchone() == (1251, "user"),
+              "the chosen code page is not recorded")
+        con.close()
+
+        # A progress line per table when standard error is a terminal.
+        master, slave = pty.openpty()
+        p = subprocess.Popen([ZORVIK, "--sqlite", os.path.join(work, "tty.sqlite"), os.path.join(folder, "dbase3")],
+                             stderr=slave, stdout=subprocess.DEVNULL)
+        os.close(slave)
+        said = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            said += chunk
+        p.wait()
+        os.close(master)
+        check(said.count(b"[") >= 3 and b"[3/3]" in said, f"no progress lines on a terminal: {said!r}")
 
         # Nothing loaded: exit 2 with one message.
         r = run("--sqlite", os.path.join(work, "no", "such", "folder", "x.sqlite"), os.path.join(folder, "dbase3"))
