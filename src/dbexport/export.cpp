@@ -135,21 +135,23 @@ public:
         return true;
     }
 
-    // Compares the loaded rows with a second pass over the source.
-    void verify()
+    // Compares the loaded rows with a second pass over the source. False when cancelled.
+    bool verify(const Options &options)
     {
         std::unique_ptr<RowReader> reader = target_.readBack(plan_.table);
         Row expected(plan_.table.columns.size()), got;
         int64_t rows = 0, differences = 0;
         const int64_t count = std::min(readable_, source_.recordCount());
         for (int64_t r = 0; r < count; ++r) {
+            if ((r & 1023) == 0 && cancelled(options))
+                return false;
             if (source_.isDeleted(r))
                 continue;
             cells(r, expected, false);
             if (!reader->next(got)) {
                 finding("в базе " + std::to_string(rows) + " строк, а в таблице больше (первая недостающая -- запись " +
                         std::to_string(r + 1) + ")");
-                return;
+                return true;
             }
             ++rows;
             for (size_t c = 0; c < expected.size(); ++c) {
@@ -165,6 +167,7 @@ public:
             finding("в базе больше строк, чем загружено (" + std::to_string(rows) + ")");
         if (differences > int64_t(kCellFindings))
             finding("и ещё " + std::to_string(differences - int64_t(kCellFindings)) + " несовпадающих значений");
+        return true;
     }
 
 private:
@@ -420,8 +423,10 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
             return result;
         }
         addKeys(target, info, plan, t, indexNames);
-        if (target.verifies())
-            load.verify();
+        if (target.verifies() && !load.verify(options)) {
+            result.cancelled = true;
+            return result;
+        }
         t.loaded = true;
     }
 

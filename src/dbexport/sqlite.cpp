@@ -316,9 +316,15 @@ public:
         failDb("не удаётся записать");
     }
 
-    // SQLite has no sequence to set: the values stay as loaded, and an insert that gives none
-    // leaves the column NULL (the README says so).
-    void continueIdentity(const TablePlan &, const Column &) override {}
+    // SQLite has no sequences: a trigger gives a row inserted without a value the largest one
+    // plus one.
+    void continueIdentity(const TablePlan &table, const Column &column) override
+    {
+        const std::string t = pg::quoteName(table.name), c = pg::quoteName(column.name);
+        exec("CREATE TRIGGER " + pg::quoteName(table.name + "_" + column.name + "_next") + " AFTER INSERT ON " + t +
+             " WHEN new." + c + " IS NULL BEGIN UPDATE " + t + " SET " + c + " = (SELECT coalesce(max(" + c +
+             "), 0) + 1 FROM " + t + ") WHERE rowid = new.rowid; END");
+    }
 
     std::unique_ptr<RowReader> readBack(const TablePlan &table) override
     {
@@ -367,6 +373,10 @@ private:
     {
         const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
         std::string reason;
+        const int systemError = db_ ? sqlite3_system_errno(db_) : 0;
+        if (systemError != 0 && ((rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_FULL ||
+                                 (rc & 0xFF) == SQLITE_CANTOPEN))
+            fail(what + ": " + tables::systemErrorText(systemError));
         switch (rc & 0xFF) {
         case SQLITE_FULL: reason = tables::systemErrorText(ENOSPC); break;
         case SQLITE_IOERR: reason = "ошибка ввода-вывода"; break;

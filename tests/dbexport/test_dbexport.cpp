@@ -385,6 +385,14 @@ TEST(SqliteExport, LoadsVerifiesAndStopsAtAClashUnlessReplacing)
     EXPECT_EQ(count(db, "SELECT count(*) FROM deleted"), 3);
     EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_tables"), 3);
     EXPECT_FALSE(partsLeft(dir.path()));
+    // The autoincrement goes on after the largest value (1, 2, 3), in a copy of the database.
+    const fs::path copy = dir.path() / "copy.sqlite";
+    fs::copy_file(db, copy);
+    sqlite3 *c = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &c), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, "INSERT INTO alltypes (ALPHA) VALUES ('new')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(c);
+    EXPECT_EQ(count(copy, "SELECT AUTOINC FROM alltypes WHERE ALPHA = 'new'"), 4);
 
     // Again without replacing: stopped before anything is written, the tables named.
     const std::string before = fileBytes(db);

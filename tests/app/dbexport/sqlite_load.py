@@ -12,6 +12,7 @@ import decimal
 import hashlib
 import os
 import pty
+import resource
 import shutil
 import signal
 import sqlite3
@@ -287,6 +288,22 @@ def main():
         r = run("--sqlite", db, "--replace", os.path.join(folder, "dbase3", "db3_plain.dbf"))
         check(r.returncode == 0, f"the run after the kill: exit {r.returncode}; {r.stderr}")
         check(not os.path.exists(part), "the killed run's file was not removed by the next run")
+
+        # A full disk (here: a file size limit) while loading: one message, exit 2, the database as
+        # it was and no new file left.
+        before = digest(db)
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (os.path.getsize(db) + (2 << 20),) * 2)
+
+        r = subprocess.run([ZORVIK, "--sqlite", db, "--replace", big], capture_output=True, text=True,
+                           preexec_fn=small_files)
+        check(r.returncode == 2, f"a full disk: exit {r.returncode}; {r.stderr}")
+        check(r.stderr.count("\n") == 1 and "out.sqlite" in r.stderr and "не удаётся записать" in r.stderr,
+              f"a full disk's message: {r.stderr}")
+        check(digest(db) == before, "a failed load changed the database")
+        check(not [f for f in os.listdir(work) if f.endswith(".part")], "a failed load left its new file")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
