@@ -112,23 +112,24 @@ public:
         target_.createTable(plan_.table);
         Row row(plan_.table.columns.size());
         const int64_t count = source_.recordCount();
-        int64_t r = 0;
-        try {
-            for (; r < count; ++r) {
-                if ((r & 1023) == 0 && cancelled(options))
-                    return false;
+        for (int64_t r = 0; r < count; ++r) {
+            if ((r & 1023) == 0 && cancelled(options))
+                return false;
+            // Only the source's failures are caught here: the target's end the load.
+            try {
                 if (source_.isDeleted(r)) {
                     ++result_.deleted;
                     continue;
                 }
                 cells(r, row, true);
-                target_.append(row);
-                ++result_.records;
+            } catch (const tables::Error &e) {
+                // The record area cannot be read from here on: what was read stays.
+                finding("записи с " + std::to_string(r + 1) + " не прочитаны: " + e.detail());
+                readable_ = r;
+                break;
             }
-        } catch (const tables::Error &e) {
-            // The record area cannot be read from here on: what was read stays.
-            finding("записи с " + std::to_string(r + 1) + " не прочитаны: " + e.detail());
-            readable_ = r;
+            target_.append(row);
+            ++result_.records;
         }
         target_.endRows();
         tellProblems();

@@ -265,10 +265,9 @@ public:
     {
         for (size_t i = 0; i < row.size() && i < columns_.size(); ++i)
             bind(int(i) + 1, row[i], columns_[i]);
-        const int rc = sqlite3_step(insert_);
+        if (sqlite3_step(insert_) != SQLITE_DONE)
+            failDb("не удаётся записать"); // before the reset, which would tell another error
         sqlite3_reset(insert_);
-        if (rc != SQLITE_DONE)
-            failDb("не удаётся записать");
     }
 
     void endRows() override

@@ -300,8 +300,8 @@ def main():
         r = subprocess.run([ZORVIK, "--sqlite", db, "--replace", big], capture_output=True, text=True,
                            preexec_fn=small_files)
         check(r.returncode == 2, f"a full disk: exit {r.returncode}; {r.stderr}")
-        check(r.stderr.count("\n") == 1 and "out.sqlite" in r.stderr and "не удаётся записать" in r.stderr,
-              f"a full disk's message: {r.stderr}")
+        check(r.stderr.count("\n") == 1 and "out.sqlite" in r.stderr and "не удаётся записать" in r.stderr and
+              "слишком велик" in r.stderr, f"a full disk's message: {r.stderr}")
         check(digest(db) == before, "a failed load changed the database")
         check(not [f for f in os.listdir(work) if f.endswith(".part")], "a failed load left its new file")
     finally:
