@@ -378,7 +378,12 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
     for (const std::string &c : clashes)
         target.drop(c);
 
+    // Index names share their name space with the tables' (in SQLite and PostgreSQL alike).
     std::set<std::string> indexNames;
+    for (const std::string &name : names)
+        indexNames.insert(tables::asciiLower(name));
+    indexNames.insert(kTablesTable);
+    indexNames.insert(kColumnsTable);
     std::vector<SourcePlan> plans(infos.size());
     for (size_t i = 0; i < infos.size(); ++i) {
         const tables::TableInfo &info = infos[i];
@@ -470,6 +475,9 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
         result.cancelled = true;
         return result;
     }
+    // Nothing loaded: nothing changed either (the reasons are in the result).
+    if (result.loadedTables() == 0)
+        return result;
     target.commit();
     return result;
 }

@@ -48,7 +48,7 @@ struct Options {
 };
 
 // Loads the pick list (NameList, PathList as the pick list holds them) into `target` and commits
-// it. Throws tables::Error, having committed nothing, when tables of the same names are there and
+// it; where no table could be loaded, nothing is committed. Throws tables::Error, having committed nothing, when tables of the same names are there and
 // `replace` is not set (the message names them) and when the target fails; a table that cannot be
 // read is recorded and the others go on.
 Result exportTables(Target &target, const std::vector<std::string> &NameList, const std::vector<std::string> &PathList,

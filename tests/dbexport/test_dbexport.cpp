@@ -463,3 +463,17 @@ TEST(SqliteExport, LeftoversOfDeadRunsAreRemovedAndAFileThatIsNoDatabaseIsRefuse
     EXPECT_THROW(exportTables(*openSqlite(db.string()), picked.names, picked.paths), tables::Error);
     EXPECT_EQ(fileBytes(db), before);
 }
+
+TEST(SqliteExport, AnIndexIsNeverNamedAsATable)
+{
+    // ZORMAIN's tag ZORID would make the index ZORMAIN_ZORID, which a table has as its name.
+    testutil::TempDir dir;
+    for (const char *name : {"ZORMAIN.DBF", "ZORMAIN.MDX"})
+        fs::copy_file(kFixtures + "/mdx/main_rows/" + name, dir.path() / name);
+    fs::copy_file(kFixtures + "/dbase/cp866.dbf", dir.path() / "ZORMAIN_ZORID.dbf");
+    const fs::path db = dir.path() / "out.sqlite";
+    const Result result = exportTables(*openSqlite(db.string()), {"ZORMAIN.DBF", "ZORMAIN_ZORID.dbf"},
+                                       {dir.str(), dir.str()});
+    EXPECT_EQ(result.loadedTables(), 2);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZORMAIN'"), 1);
+}

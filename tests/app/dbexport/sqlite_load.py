@@ -263,6 +263,7 @@ def main():
               f"unwritable target: exit {r.returncode}; {r.stderr}")
         r = run("--sqlite", os.path.join(work, "x.sqlite"), os.path.join(folder, "damaged", "broken.db"))
         check(r.returncode == 2, f"only an unreadable table: exit {r.returncode}")
+        check(not os.path.exists(os.path.join(work, "x.sqlite")), "nothing loaded, but a database was written")
         r = run("--sqlite", os.path.join(work, "x.sqlite"))
         check(r.returncode == 2, f"no tables: exit {r.returncode}")
 
