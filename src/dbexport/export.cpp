@@ -241,10 +241,11 @@ private:
     int64_t moreProblems_ = 0;
 };
 
-std::string uniqueIndexName(const std::string &base, std::set<std::string> &taken, size_t maxBytes)
+// A name no index or table of this load has, nor a table already in the target.
+std::string uniqueIndexName(Target &target, const std::string &base, std::set<std::string> &taken, size_t maxBytes)
 {
     std::string name = cutName(base, maxBytes);
-    for (int n = 2; taken.count(tables::asciiLower(name)); ++n) {
+    for (int n = 2; taken.count(tables::asciiLower(name)) || !target.existing({name}).empty(); ++n) {
         const std::string suffix = "_" + std::to_string(n);
         name = cutName(base, maxBytes ? maxBytes - std::min(maxBytes - 1, suffix.size()) : 0) + suffix;
     }
@@ -268,7 +269,7 @@ void addKeys(Target &target, const tables::TableInfo &info, const SourcePlan &pl
         for (const std::string &f : info.keyFields)
             key.push_back(columnNamed(f));
         if (std::find(key.begin(), key.end(), std::string()) == key.end() && !target.addPrimaryKey(plan.table, key)) {
-            Index index{uniqueIndexName(plan.table.name + "_key", indexNames, maxBytes), key, {}, false};
+            Index index{uniqueIndexName(target, plan.table.name + "_key", indexNames, maxBytes), key, {}, false};
             target.addIndex(plan.table, index);
             result.findings.push_back("в ключевых полях есть повторы: вместо первичного ключа сделан индекс «" +
                                       index.name + "»");
@@ -285,7 +286,7 @@ void addKeys(Target &target, const tables::TableInfo &info, const SourcePlan &pl
             result.notes.push_back(what + ": ключ -- выражение «" + tag.expression + "», индекс не создан");
             continue;
         }
-        Index index{uniqueIndexName(plan.table.name + "_" + tag.name, indexNames, maxBytes), columns,
+        Index index{uniqueIndexName(target, plan.table.name + "_" + tag.name, indexNames, maxBytes), columns,
                     std::vector<bool>(columns.size(), tag.descending), tag.unique};
         if (!target.addIndex(plan.table, index)) {
             index.unique = false;

@@ -45,6 +45,8 @@ COPIES = {
     "vfp/dbase_30.dbf": "real/dbase/dbase_30.dbf",
     "vfp/dbase_30.fpt": "real/dbase/dbase_30.fpt",
     "clipper/clipper_wide.dbf": "dbase/clipper_wide.dbf",
+    "vfp/vfp_varlen.dbf": "dbase/vfp_varlen.dbf",
+    "vfp/vfp_varlen.fpt": "dbase/vfp_varlen.fpt",
     "damaged/dbase_83_missing_memo.dbf": "real/dbase/dbase_83_missing_memo.dbf",
     "paradox/alltypes.db": "paradox/alltypes.db",
     "paradox/alltypes.mb": "paradox/alltypes.mb",
@@ -58,7 +60,8 @@ COPIES = {
     "paradox/graphic240.db": "real/paradox/graphic240.db",
     "paradox/graphic240.mb": "real/paradox/graphic240.mb",
 }
-# dBASE tables compared with dbfread: (file in the folder, SQL table).
+# dBASE tables compared with dbfread: (file in the folder, SQL table). dBASE 7 and Visual FoxPro's
+# varchar/varbinary tables dbfread cannot read: they are checked by the export's own read-back.
 DBFREAD = [
     ("dbase3/db3_plain.dbf", "db3_plain"),
     ("dbase3/db3_memo.dbf", "db3_memo"),
@@ -69,6 +72,7 @@ DBFREAD = [
     ("fox/fox26_memo.dbf", "fox26_memo"),
     ("vfp/vfp_types.dbf", "vfp_types"),
     ("vfp/dbase_30.dbf", "dbase_30"),
+    ("clipper/clipper_wide.dbf", "clipper_wide"),
 ]
 
 failures = []
