@@ -351,9 +351,12 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
     const size_t maxBytes = target.maxNameBytes();
     const std::vector<std::string> names = tableNames(paths, {kTablesTable, kColumnsTable}, maxBytes);
 
+    // The tables that will be made: read, and with fields (a table of the same name in the target
+    // is dropped only to be made again).
     std::vector<std::string> loading;
     for (size_t i = 0; i < infos.size(); ++i)
-        if (infos[i].error.empty())
+        if (infos[i].error.empty() && std::any_of(infos[i].fields.begin(), infos[i].fields.end(),
+                                                   [](const tables::FieldInfo &f) { return !f.system; }))
             loading.push_back(names[i]);
     const std::vector<std::string> clashes = target.existing(loading);
     if (!clashes.empty() && !options.replace) {
