@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace dbexport {
 
@@ -96,6 +97,31 @@ std::string fileMessage(const std::string &path, const std::string &what)
 
 bool cancelled(const Options &o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
 
+// A digest of rows in their canonical text, in order: equal digests and counts say that what was
+// read back is what was loaded, without reading the table a second time.
+class RowDigest {
+public:
+    void add(const Row &row)
+    {
+        for (const Cell &c : row) {
+            mix(c.null ? 0x9E3779B97F4A7C15ull : std::hash<std::string_view>{}(c.text));
+            mix(c.text.size());
+        }
+        mix(0xA5A5A5A5u); // the end of a row
+        ++rows_;
+    }
+    bool operator==(const RowDigest &) const = default;
+
+private:
+    void mix(uint64_t v)
+    {
+        h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
+        h_ *= 0x100000001B3ull;
+    }
+    uint64_t h_ = 0xCBF29CE484222325ull;
+    int64_t rows_ = 0;
+};
+
 // One table's load: rows out of the source into the target, then the same rows again against
 // what the target reads back.
 class TableLoad {
@@ -104,6 +130,11 @@ public:
         : target_(target), plan_(plan), source_(source), dbf_(dynamic_cast<const tables::DbfFile *>(&source)),
           result_(result)
     {
+        // The reader's exact decimal text is asked only of the fields that have one.
+        for (int field : plan_.fields) {
+            const char type = source_.fields().at(size_t(field)).nativeType;
+            exact_.push_back(dbf_ && (type == 'N' || type == 'F' || type == 'Y'));
+        }
     }
 
     // False when cancelled.
@@ -129,6 +160,7 @@ public:
                 break;
             }
             target_.append(row);
+            loaded_.add(row);
             ++result_.records;
         }
         target_.endRows();
@@ -139,6 +171,20 @@ public:
     // Compares the loaded rows with a second pass over the source. False when cancelled.
     bool verify(const Options &options)
     {
+        // First the digest of what the target holds; only where it differs is the table read again
+        // to find the records and fields that differ.
+        {
+            std::unique_ptr<RowReader> reader = target_.readBack(plan_.table);
+            RowDigest back;
+            Row row;
+            for (int64_t n = 0; reader->next(row); ++n) {
+                if ((n & 1023) == 0 && cancelled(options))
+                    return false;
+                back.add(row);
+            }
+            if (back == loaded_)
+                return true;
+        }
         std::unique_ptr<RowReader> reader = target_.readBack(plan_.table);
         Row expected(plan_.table.columns.size()), got;
         int64_t rows = 0, differences = 0;
@@ -187,7 +233,7 @@ private:
         for (size_t c = 0; c < row.size(); ++c) {
             const int field = plan_.fields[c];
             const tables::Value v = source_.wholeValue(r, field);
-            const std::string exact = dbf_ ? dbf_->decimalText(r, field) : std::string();
+            const std::string exact = exact_[c] ? dbf_->decimalText(r, field) : std::string();
             std::string why;
             const std::optional<Cell> cell = cellOf(plan_.table.columns[c], v, exact, why);
             row[c] = cell ? *cell : Cell::none();
@@ -238,6 +284,8 @@ private:
     TableResult &result_;
     int64_t readable_ = INT64_MAX;
     std::vector<Problem> problems_;
+    std::vector<bool> exact_;
+    RowDigest loaded_;
     int64_t moreProblems_ = 0;
 };
 

@@ -477,3 +477,58 @@ TEST(SqliteExport, AnIndexIsNeverNamedAsATable)
     EXPECT_EQ(result.loadedTables(), 2);
     EXPECT_EQ(count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZORMAIN'"), 1);
 }
+
+namespace {
+
+// A target that changes one cell of what it reads back: the second row's last column.
+class Tampering final : public Target {
+public:
+    explicit Tampering(std::unique_ptr<Target> t) : t_(std::move(t)) {}
+    size_t maxNameBytes() const override { return t_->maxNameBytes(); }
+    std::vector<std::string> existing(const std::vector<std::string> &n) override { return t_->existing(n); }
+    void drop(const std::string &n) override { t_->drop(n); }
+    void createTable(const TablePlan &p) override { t_->createTable(p); }
+    void append(const Row &r) override { t_->append(r); }
+    void endRows() override { t_->endRows(); }
+    bool addPrimaryKey(const TablePlan &p, const std::vector<std::string> &c) override { return t_->addPrimaryKey(p, c); }
+    bool addIndex(const TablePlan &p, const Index &i) override { return t_->addIndex(p, i); }
+    void continueIdentity(const TablePlan &p, const Column &c) override { t_->continueIdentity(p, c); }
+    std::string typeName(const Column &c) const override { return t_->typeName(c); }
+    void commit() override { t_->commit(); }
+    std::unique_ptr<RowReader> readBack(const TablePlan &p) override
+    {
+        struct Reader final : RowReader {
+            std::unique_ptr<RowReader> r;
+            int n = 0;
+            bool next(Row &row) override
+            {
+                if (!r->next(row))
+                    return false;
+                if (++n == 2)
+                    row.back() = Cell::of("changed");
+                return true;
+            }
+        };
+        auto reader = std::make_unique<Reader>();
+        reader->r = t_->readBack(p);
+        return reader;
+    }
+
+private:
+    std::unique_ptr<Target> t_;
+};
+
+} // namespace
+
+TEST(Verification, ACellThatComesBackChangedIsNamedByItsRecordAndField)
+{
+    testutil::TempDir dir;
+    Picked picked;
+    picked.add("dbase/deleted.dbf"); // records 2 and 4 deleted: the second row is record 3
+    Tampering target(openSqlite((dir.path() / "out.sqlite").string()));
+    const Result result = exportTables(target, picked.names, picked.paths);
+    ASSERT_EQ(result.tables.size(), 1u);
+    EXPECT_EQ(result.tables[0].findings,
+              (std::vector<std::string>{"запись 3, поле «S»: в базе «changed», в таблице «row3»"}));
+    EXPECT_EQ(result.status(), 1);
+}
