@@ -235,8 +235,8 @@ private:
             const tables::Value v = source_.wholeValue(r, field);
             const std::string exact = exact_[c] ? dbf_->decimalText(r, field) : std::string();
             std::string why;
-            const std::optional<Cell> cell = cellOf(plan_.table.columns[c], v, exact, why);
-            row[c] = cell ? *cell : Cell::none();
+            std::optional<Cell> cell = cellOf(plan_.table.columns[c], v, exact, why);
+            row[c] = cell ? std::move(*cell) : Cell::none();
             if (!cell && report)
                 problem(c, r, why);
         }

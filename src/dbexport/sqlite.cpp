@@ -121,11 +121,13 @@ Cell readCell(sqlite3_stmt *st, int i, const Column &c)
     switch (c.type) {
     case SqlType::Numeric:
         if (kind == SQLITE_FLOAT) {
-            // Numeric affinity kept the value as a double: its 15 digits, at the declared decimals.
-            std::string t = text();
-            if (t.find_first_of("eE") != std::string::npos) {
+            // Numeric affinity kept the value as a double: its shortest text (the decimal it was
+            // given, where that had at most 15 digits), at the declared decimals.
+            const double value = sqlite3_column_double(st, i);
+            std::string t = canonical::ofDouble(value);
+            if (t.find_first_of("eEni") != std::string::npos) {
                 char buffer[512];
-                std::snprintf(buffer, sizeof buffer, "%.*f", c.decimals, sqlite3_column_double(st, i));
+                std::snprintf(buffer, sizeof buffer, "%.*f", c.decimals, value);
                 t = buffer;
             }
             return Cell::of(canonical::numericText(t, c.decimals));
@@ -207,7 +209,8 @@ private:
         }
         if (temp_.empty())
             fail("не удаётся записать");
-        if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        // One thread uses the connection: no locking inside SQLite.
+        if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             failDb("не удаётся записать");
         if (old)
             copyOld();
