@@ -319,7 +319,7 @@ void addKeys(Target &target, const tables::TableInfo &info, const SourcePlan &pl
         if (std::find(key.begin(), key.end(), std::string()) == key.end() && !target.addPrimaryKey(plan.table, key)) {
             Index index{uniqueIndexName(target, plan.table.name + "_key", indexNames, maxBytes), key, {}, false};
             target.addIndex(plan.table, index);
-            result.findings.push_back("в ключевых полях есть повторы: вместо первичного ключа сделан индекс «" +
+            result.findings.push_back("в ключевых полях есть повторы или пустые значения: вместо первичного ключа сделан индекс «" +
                                       index.name + "»");
         }
     }

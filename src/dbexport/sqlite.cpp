@@ -281,21 +281,17 @@ public:
 
     // SQLite makes a primary key only with its table: the table is made again with the key and
     // the rows copied over in their order.
+    // Without a rollback journal a statement that fails half-way cannot be undone (a failed
+    // CREATE UNIQUE INDEX leaves its name behind): the data is checked first, and the key or
+    // index is made only where it will hold.
     bool addPrimaryKey(const TablePlan &table, const std::vector<std::string> &columns) override
     {
+        if (breaks(table, columns, true))
+            return false;
         const std::string temp = table.name + "\x1fkeyed";
         exec(createSql(table, columns, temp));
-        const int rc = sqlite3_exec(db_,
-                                    ("INSERT INTO " + pg::quoteName(temp) + " SELECT " + columnList(table) +
-                                     " FROM " + pg::quoteName(table.name) + " ORDER BY rowid")
-                                        .c_str(),
-                                    nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            if ((rc & 0xFF) != SQLITE_CONSTRAINT)
-                failDb("не удаётся записать");
-            exec("DROP TABLE " + pg::quoteName(temp));
-            return false;
-        }
+        exec("INSERT INTO " + pg::quoteName(temp) + " SELECT " + columnList(table) + " FROM " +
+             pg::quoteName(table.name) + " ORDER BY rowid");
         exec("DROP TABLE " + pg::quoteName(table.name));
         exec("ALTER TABLE " + pg::quoteName(temp) + " RENAME TO " + pg::quoteName(table.name));
         return true;
@@ -303,6 +299,8 @@ public:
 
     bool addIndex(const TablePlan &table, const Index &index) override
     {
+        if (index.unique && breaks(table, index.columns, false))
+            return false;
         std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
                           pg::quoteName(index.name) + " ON " + pg::quoteName(table.name) + " (";
         for (size_t i = 0; i < index.columns.size(); ++i) {
@@ -310,12 +308,8 @@ public:
             if (i < index.descending.size() && index.descending[i])
                 sql += " DESC";
         }
-        const int rc = sqlite3_exec(db_, (sql + ")").c_str(), nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
-            return true;
-        if ((rc & 0xFF) == SQLITE_CONSTRAINT)
-            return false;
-        failDb("не удаётся записать");
+        exec(sql + ")");
+        return true;
     }
 
     // SQLite has no sequences: a trigger gives a row inserted without a value the largest one
@@ -401,6 +395,30 @@ private:
         if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK)
             failDb("не удаётся записать");
         return st;
+    }
+
+    // Rows of `table` share a value of `columns` (NULLs aside), or with `keyed` one has a NULL in
+    // them (a key has none).
+    bool breaks(const TablePlan &table, const std::vector<std::string> &columns, bool keyed)
+    {
+        std::string list, notNull, anyNull;
+        for (const std::string &c : columns) {
+            list += (list.empty() ? "" : ", ") + pg::quoteName(c);
+            notNull += (notNull.empty() ? "" : " AND ") + pg::quoteName(c) + " IS NOT NULL";
+            anyNull += (anyNull.empty() ? "" : " OR ") + pg::quoteName(c) + " IS NULL";
+        }
+        const std::string from = " FROM " + pg::quoteName(table.name);
+        std::string sql = "SELECT EXISTS (SELECT 1" + from + " WHERE " + notNull + " GROUP BY " + list +
+                          " HAVING count(*) > 1)";
+        if (keyed)
+            sql += " OR EXISTS (SELECT 1" + from + " WHERE " + anyNull + ")";
+        sqlite3_stmt *st = prepare(sql);
+        const int rc = sqlite3_step(st);
+        const bool found = rc == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW)
+            failDb("не удаётся записать");
+        return found;
     }
 
     static std::string createSql(const TablePlan &table, const std::vector<std::string> &key, const std::string &name)

@@ -532,3 +532,40 @@ TEST(Verification, ACellThatComesBackChangedIsNamedByItsRecordAndField)
               (std::vector<std::string>{"запись 3, поле «S»: в базе «changed», в таблице «row3»"}));
     EXPECT_EQ(result.status(), 1);
 }
+
+TEST(SqliteTarget, AKeyOrUniqueIndexTheDataBreaksIsNotMadeAndTheRowsStayInTheirOrder)
+{
+    testutil::TempDir dir;
+    const fs::path db = dir.path() / "out.sqlite";
+    {
+        std::unique_ptr<Target> target = openSqlite(db.string());
+        Column id = column(SqlType::Integer), name = column(SqlType::Varchar, 10);
+        id.name = "ID";
+        name.name = "NAME";
+        const TablePlan dup{"dup", {id, name}}, keyed{"keyed", {id, name}};
+        target->createTable(dup);
+        for (const char *row : {"3", "1", "3"})
+            target->append({Cell::of(row), Cell::of(std::string("n") + row)});
+        target->endRows();
+        EXPECT_FALSE(target->addPrimaryKey(dup, {"ID"}));
+        EXPECT_FALSE(target->addIndex(dup, {"dup_id", {"ID"}, {}, true}));
+        EXPECT_TRUE(target->addIndex(dup, {"dup_id", {"ID"}, {}, false}));
+        target->createTable(keyed);
+        for (const char *row : {"3", "1", "2"})
+            target->append({Cell::of(row), Cell::none()});
+        target->endRows();
+        EXPECT_TRUE(target->addPrimaryKey(keyed, {"ID"}));
+        // Read back in the order loaded, not the key's.
+        std::unique_ptr<RowReader> rows = target->readBack(keyed);
+        Row row;
+        std::string order;
+        while (rows->next(row))
+            order += row[0].text;
+        EXPECT_EQ(order, "312");
+        rows.reset();
+        target->commit();
+    }
+    EXPECT_EQ(count(db, "SELECT count(*) FROM dup"), 3);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_index_list('keyed') WHERE origin = 'pk'"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_index_list('dup') WHERE \"unique\" = 0"), 1);
+}
