@@ -194,9 +194,9 @@ def main():
         # Cyrillic names and values, 866 and 1251, and NULLs of blank values.
         check(con.execute('SELECT "CITY" FROM "Клиенты" WHERE "N" = 2').fetchone() == ("Санкт-Петербург",),
               "cp866 value")
-        cyr = con.execute('SELECT * FROM "cyr1251" LIMIT 1').fetchone()
-        check(any(isinstance(v, str) and any("а" <= ch <= "я" or "А" <= ch <= "Я" for ch in v) for v in cyr),
-              f"no Cyrillic in cyr1251: {cyr}")
+        for table in ("cyr866", "cyr1251"):  # Paradox in 866 and 1251: a Cyrillic field name and values
+            got = con.execute(f'SELECT "NAME", "ГОРОД" FROM "{table}" WHERE "ID" = 2').fetchone()
+            check(got == ("Пётр Щукин", "Санкт-Петербург"), f"{table}: {got}")
         check(con.execute('SELECT "BORN", "OK" FROM db3_plain WHERE "NAME" = ?', ("Gamma",)).fetchone() == (None, None),
               "blank date and logical are not NULL")
         alltypes = con.execute('SELECT * FROM alltypes ORDER BY rowid').fetchall()
