@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-apps imagemagick openbox
   poppler-utils
+  libsqlite3-dev libpq-dev
   python3 python3-dbfread python3-dbf
   libxbase64-dev libdbd-xbase-perl
   libpq-dev postgresql-15 libsqlite3-dev sqlite3

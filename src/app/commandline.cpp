@@ -45,6 +45,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
             }
             line.action = CommandLine::ExportCsv;
             line.csv = arguments[++i];
+        } else if (options && (argument == u"--sqlite" || argument == u"--postgres" || argument == u"--sql")) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                return invalid(argument == u"--postgres"
+                                   ? QStringLiteral("после --postgres нужна строка подключения")
+                                   : QStringLiteral("после %1 нужно имя файла").arg(argument));
+            line.action = CommandLine::ExportDatabase;
+            line.database = argument == u"--sqlite"     ? CommandLine::Sqlite
+                            : argument == u"--postgres" ? CommandLine::Postgres
+                                                        : CommandLine::Script;
+            line.databaseTarget = arguments[++i];
+        } else if (options && argument == u"--schema") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                return invalid(QStringLiteral("после --schema нужно имя схемы"));
+            line.schema = arguments[++i];
+        } else if (options && argument == u"--replace") {
+            line.replace = true;
         } else if (options && argument == u"--open") {
             line.open = true;
         } else if (options && argument == u"--") {
@@ -60,6 +76,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
             line.codePages << codePage;
         }
     }
+    if (line.action == CommandLine::ExportDatabase && line.files.isEmpty())
+        return invalid(QStringLiteral("после %1 нужны таблицы или папки")
+                           .arg(line.database == CommandLine::Sqlite     ? QStringLiteral("--sqlite ФАЙЛ")
+                                : line.database == CommandLine::Postgres ? QStringLiteral("--postgres СТРОКА")
+                                                                         : QStringLiteral("--sql ФАЙЛ")));
     if (line.action == CommandLine::ExportCsv && line.files.size() != 1) {
         line.action = CommandLine::Invalid;
         line.problem = QStringLiteral("после --csv ФАЙЛ нужна ровно одна таблица");
@@ -75,6 +96,9 @@ QString helpText()
         "               zorvik --pdf ФАЙЛ [--codepage КС] [таблица | папка ...]\n"
         "               zorvik --export ФАЙЛ [--codepage КС] [таблица | папка ...]\n"
         "               zorvik --csv ФАЙЛ [--codepage КС] таблица\n"
+        "               zorvik --sqlite ФАЙЛ [--replace] [--codepage КС] таблица | папка ...\n"
+        "               zorvik --postgres СТРОКА [--schema СХЕМА] [--replace] [--codepage КС] таблица | папка ...\n"
+        "               zorvik --sql ФАЙЛ [--schema СХЕМА] [--replace] [--codepage КС] таблица | папка ...\n"
         "               zorvik --help | --version\n"
         "Описывает структуру таблиц dBASE (.dbf) и Paradox (.db): для каждой выбранной таблицы\n"
         "её поля с типами и размерами, в виде отчёта для печати.\n"
@@ -101,6 +125,17 @@ QString helpText()
         "  --csv ФАЙЛ ТАБЛИЦА  записать все записи таблицы (кроме удалённых) в ФАЙЛ CSV\n"
         "                      (UTF-8); каталог Data и экран не нужны; код выхода 0, 3 если\n"
         "                      не всё удалось прочитать, иначе 1\n"
+        "  --sqlite ФАЙЛ       перенести таблицы в базу SQLite ФАЙЛ (новый файл заменяет старый\n"
+        "                      целиком после проверки); каждое значение сверяется с таблицей;\n"
+        "                      код выхода 0 -- всё перенесено и сверено, 1 -- перенесено, но\n"
+        "                      есть непрочитанные таблицы или замечания, 2 -- ничего не перенесено\n"
+        "  --postgres СТРОКА   то же в базу PostgreSQL (строка подключения libpq: URI или\n"
+        "                      host=... dbname=...; пароль из PGPASSWORD или ~/.pgpass), одной\n"
+        "                      транзакцией\n"
+        "  --sql ФАЙЛ          то же в виде скрипта для psql -f (UTF-8, COPY)\n"
+        "  --schema СХЕМА      схема PostgreSQL для --postgres и --sql (по умолчанию public)\n"
+        "  --replace           заменить таблицы с теми же именами; без него такие таблицы\n"
+        "                      не трогаются и ничего не записывается\n"
         "  --codepage КС       кодовая страница таблиц, названных после неё: auto, 866, 1251,\n"
         "                      koi8-r, 437, 850, 852, 1250, 1252, utf-8\n"
         "  --open              таблицы открыты из файлового менеджера («Открыть с помощью»):\n"
@@ -114,6 +149,9 @@ QString helpText()
         "       zorvik --pdf FILE [--codepage CP] [table | folder ...]\n"
         "       zorvik --export FILE [--codepage CP] [table | folder ...]\n"
         "       zorvik --csv FILE [--codepage CP] table\n"
+        "       zorvik --sqlite FILE [--replace] [--codepage CP] table | folder ...\n"
+        "       zorvik --postgres CONN [--schema NAME] [--replace] [--codepage CP] table | folder ...\n"
+        "       zorvik --sql FILE [--schema NAME] [--replace] [--codepage CP] table | folder ...\n"
         "       zorvik --help | --version\n"
         "Documents the structure of dBASE (.dbf) and Paradox (.db) tables as a printable report.\n"
         "The tables named are put on the pick list; a folder stands for every table in it and\n"
@@ -128,6 +166,17 @@ QString helpText()
         "                      findings, 2 not written or a wrong command line\n"
         "  --csv FILE TABLE    write every live record of TABLE to FILE (CSV, UTF-8); needs no\n"
         "                      catalogue and no display; exit 0, 3 when not all could be read\n"
+        "  --sqlite FILE       move the tables into the SQLite database FILE (a new file renamed\n"
+        "                      over the old one), every value read back and compared; exit 0\n"
+        "                      all moved and verified, 1 moved with tables not read or\n"
+        "                      findings, 2 nothing moved\n"
+        "  --postgres CONN     the same into PostgreSQL, CONN as libpq takes it (a URI or\n"
+        "                      key=value words; passwords from PGPASSWORD or ~/.pgpass), in\n"
+        "                      one transaction\n"
+        "  --sql FILE          the same as a script for psql -f (UTF-8, COPY)\n"
+        "  --schema NAME       PostgreSQL's schema for --postgres and --sql (default public)\n"
+        "  --replace           drop and make again tables of the same names; without it they\n"
+        "                      are left alone and nothing is written\n"
         "  --codepage CP       code page of the tables named after it (auto, 866, 1251, koi8-r,\n"
         "                      437, 850, 852, 1250, 1252, utf-8)\n"
         "  --open              the tables come from a file manager (\"Open with\"): listed as\n"

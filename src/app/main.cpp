@@ -1,6 +1,7 @@
 // zorvik: documents the structure of dBASE and Paradox tables.
 #include "app/application.h"
 #include "app/commandline.h"
+#include "app/databaseexport.h"
 #include "app/dialogs.h"
 #include "app/pdfexport.h"
 #include "app/records.h"
@@ -17,6 +18,13 @@
 
 #include <cstdio>
 #include <optional>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -48,6 +56,23 @@ int exportStructure(int argc, char *argv[])
     const app::CommandLine line = app::parseCommandLine(QCoreApplication::arguments().mid(1));
     QTextStream errors(stderr);
     return app::exportStructure(line.exportFile, line.files, line.codePages, errors);
+}
+
+// zorvik --sqlite, --postgres and --sql: tables into a database, Qt Core alone.
+int exportDatabase(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    setNames();
+    const app::CommandLine line = app::parseCommandLine(QCoreApplication::arguments().mid(1));
+    app::DatabaseRequest request;
+    request.kind = line.database == app::CommandLine::Sqlite     ? app::DatabaseRequest::Sqlite
+                   : line.database == app::CommandLine::Postgres ? app::DatabaseRequest::Postgres
+                                                                 : app::DatabaseRequest::Script;
+    request.target = line.databaseTarget;
+    request.schema = line.schema;
+    request.replace = line.replace;
+    QTextStream errors(stderr);
+    return app::exportDatabase(request, line.files, line.codePages, errors, isatty(2) != 0);
 }
 
 // zorvik --pdf needs text metrics, not a window: a GUI application without widgets, on the
@@ -100,6 +125,8 @@ int main(int argc, char *argv[])
         return exportStructure(argc, argv);
     if (request.action == app::CommandLine::ExportPdf)
         return exportPdf(argc, argv);
+    if (request.action == app::CommandLine::ExportDatabase)
+        return exportDatabase(argc, argv);
 
     QApplication application(argc, argv);
     setNames();

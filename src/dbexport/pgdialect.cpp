@@ -59,6 +59,17 @@ std::string typeName(const Column &column)
     return "text";
 }
 
+std::string quoteLiteral(std::string_view text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    return out + '\'';
+}
+
 std::string createTableSql(std::string_view schema, const TablePlan &table)
 {
     std::string sql = "CREATE TABLE " + qualified(schema, table.name) + " (";
@@ -88,6 +99,35 @@ static std::string columnList(const TablePlan &table)
 std::string copyInSql(std::string_view schema, const TablePlan &table, bool freeze)
 {
     return "COPY " + qualified(schema, table.name) + columnList(table) + " FROM STDIN" + (freeze ? " WITH (FREEZE)" : "");
+}
+
+std::string addPrimaryKeySql(std::string_view schema, const TablePlan &table, const std::vector<std::string> &columns)
+{
+    std::string list;
+    for (const std::string &c : columns)
+        list += (list.empty() ? "" : ", ") + quoteIdent(c);
+    return "ALTER TABLE " + qualified(schema, table.name) + " ADD PRIMARY KEY (" + list + ')';
+}
+
+std::string createIndexSql(std::string_view schema, const TablePlan &table, const Index &index)
+{
+    std::string list;
+    for (size_t i = 0; i < index.columns.size(); ++i) {
+        list += (i ? ", " : "") + quoteIdent(index.columns[i]);
+        if (i < index.descending.size() && index.descending[i])
+            list += " DESC";
+    }
+    return std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdent(index.name) + " ON " +
+           qualified(schema, table.name) + " (" + list + ')';
+}
+
+std::string continueIdentitySql(std::string_view schema, const TablePlan &table, const Column &column)
+{
+    // pg_get_serial_sequence takes the table's name as SQL text and the column's as it is.
+    const std::string name = qualified(schema, table.name);
+    return "SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence(" + quoteLiteral(name) + ", " +
+           quoteLiteral(column.name) + "), GREATEST(COALESCE(MAX(" + quoteIdent(column.name) + "), 0), 0) + 1, false) FROM " +
+           name;
 }
 
 std::string copyOutSql(std::string_view schema, const TablePlan &table)

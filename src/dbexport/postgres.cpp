@@ -301,10 +301,7 @@ public:
     bool addPrimaryKey(const TablePlan &table, const std::vector<std::string> &columns) override
     {
         settle();
-        std::string list;
-        for (const auto &c : columns)
-            list += (list.empty() ? "" : ", ") + pg::quoteIdent(c);
-        std::string state = guarded("ALTER TABLE " + pg::qualified(schema_, table.name) + " ADD PRIMARY KEY (" + list + ')');
+        std::string state = guarded(pg::addPrimaryKeySql(schema_, table, columns));
         // Duplicates, or a key field left empty: no key; the caller makes an ordinary index.
         if (state == uniqueViolation || state == notNullViolation)
             return false;
@@ -316,15 +313,7 @@ public:
     bool addIndex(const TablePlan &table, const Index &index) override
     {
         settle();
-        std::string list;
-        for (size_t i = 0; i < index.columns.size(); ++i) {
-            list += (i ? ", " : "") + pg::quoteIdent(index.columns[i]);
-            if (i < index.descending.size() && index.descending[i])
-                list += " DESC";
-        }
-        std::string sql = std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                          pg::quoteIdent(index.name) + " ON " + pg::qualified(schema_, table.name) + " (" + list + ')';
-        std::string state = guarded(sql);
+        std::string state = guarded(pg::createIndexSql(schema_, table, index));
         if (state == uniqueViolation)
             return false;
         if (!state.empty())
@@ -335,11 +324,7 @@ public:
     void continueIdentity(const TablePlan &table, const Column &column) override
     {
         settle();
-        // The next value the column's sequence gives: one past the largest, 1 for an empty table.
-        std::string sql = "SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence($1, $2), "
-                          "GREATEST(COALESCE(MAX(" + pg::quoteIdent(column.name) + "), 0), 0) + 1, false) FROM " +
-                          pg::qualified(schema_, table.name);
-        std::string state = guarded(sql, {pg::qualified(schema_, table.name), column.name});
+        std::string state = guarded(pg::continueIdentitySql(schema_, table, column));
         if (!state.empty())
             session_->failWith("Не удалось продолжить нумерацию поля «" + column.name + "» таблицы «" + table.name +
                                "» в PostgreSQL", failure_);

@@ -90,6 +90,12 @@ public:
     virtual void continueIdentity(const TablePlan &table, const Column &column) = 0;
     // Reads a loaded table back, rows in the order they were appended.
     virtual std::unique_ptr<RowReader> readBack(const TablePlan &table) = 0;
+    // False for a target that cannot read back what it wrote (a script, which is checked where
+    // it is run): the export then says that its tables were not verified.
+    virtual bool verifies() const { return true; }
+    // The type a column is declared with, as zorvik_columns records it: PostgreSQL's name
+    // (pgdialect.h) unless the target declares its own.
+    virtual std::string typeName(const Column &column) const;
 
     // Makes everything visible at once: the SQLite file renamed over the old one, the
     // PostgreSQL transaction committed, the script closed and put in place.

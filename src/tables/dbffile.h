@@ -117,6 +117,11 @@ public:
     // A field of this type letter keeps a pointer into the memo file (M, G, P, W; B outside
     // Visual FoxPro); no other byte does (0 neither).
     static bool isMemoKind(char type, bool visualFoxPro);
+    // A number's exact decimal text, for copying it out without passing through a double: the
+    // stored digits of N and F ("-12.50", "7", ".5" as "0.5"; a '+' dropped) and Visual FoxPro's
+    // currency Y with its four decimals ("12.3400"). Empty for a blank or null cell, for stored
+    // text that is not a plain decimal ("****", "1E5"), and for fields of other kinds.
+    std::string decimalText(int64_t record, int field) const;
     // The field as display text: character fields without trailing blanks, numbers in
     // general format (10, not 10.00), empty for an empty value.
     std::string fieldText(int64_t record, int field) const;

@@ -176,6 +176,53 @@ bool DbfFile::textKindValue(const FieldDef &f, std::string_view raw, Value &v) c
     }
 }
 
+std::string DbfFile::decimalText(int64_t record, int field) const
+{
+    const FieldDef &f = fields_.at(size_t(field));
+    const uint8_t *r = recordPtr(record);
+    if (f.nullable && nullFlag(r, f.nullBit))
+        return {};
+    std::string_view raw(reinterpret_cast<const char *>(r + f.offset), size_t(f.width));
+    if (foxPro_ && f.nativeType == 'Y') {
+        if (f.width != 8)
+            return {};
+        const int64_t units = int64_t(bytes::le64(bytesOf(raw)));
+        // Ten-thousandths, written out without a double: the magnitude as unsigned digits.
+        const uint64_t magnitude = units < 0 ? uint64_t(0) - uint64_t(units) : uint64_t(units);
+        std::string digits = std::to_string(magnitude);
+        if (digits.size() < 5)
+            digits.insert(0, 5 - digits.size(), '0');
+        digits.insert(digits.size() - 4, 1, '.');
+        return units < 0 ? "-" + digits : digits;
+    }
+    if (f.nativeType != 'N' && f.nativeType != 'F')
+        return {};
+    std::string_view t = trim(raw);
+    std::string out;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        if (t[0] == '-')
+            out += '-';
+        t.remove_prefix(1);
+    }
+    size_t digits = 0, dots = 0;
+    for (char c : t) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++dots;
+        else
+            return {};
+    }
+    if (digits == 0 || dots > 1)
+        return {};
+    if (t[0] == '.')
+        out += '0';
+    out += t;
+    if (out.back() == '.')
+        out.pop_back();
+    return out;
+}
+
 std::optional<uint64_t> DbfFile::memoPointer(int64_t record, int field) const
 {
     return blockOf(fieldBytes(record, field));

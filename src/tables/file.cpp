@@ -66,6 +66,7 @@ std::string errnoText(int error)
     case ENOENT: return "файл не найден";
     case EACCES: case EPERM: return "нет доступа";
     case ENOSPC: return "нет места на диске";
+    case EFBIG: return "файл слишком велик";
     case EIO: return "ошибка ввода-вывода";
     case EISDIR: return "это папка, а не файл";
     case EROFS: return "файловая система только для чтения";

@@ -31,6 +31,17 @@ private slots:
         QTest::newRow("after -- everything is a file") << QStringList{"--", "--help", "-v"} << CommandLine::Run
                                                        << QStringList{"--help", "-v"};
         QTest::newRow("an unknown option is a file") << QStringList{"-x.dbf"} << CommandLine::Run << QStringList{"-x.dbf"};
+        QTest::newRow("--sqlite") << QStringList{"--sqlite", "o.sqlite", "--replace", "d/", "a.db"}
+                                  << CommandLine::ExportDatabase << QStringList{"d/", "a.db"};
+        QTest::newRow("--postgres") << QStringList{"--postgres", "dbname=x", "--schema", "s", "a.db"}
+                                    << CommandLine::ExportDatabase << QStringList{"a.db"};
+        QTest::newRow("--sql") << QStringList{"--sql", "o.sql", "a.db"} << CommandLine::ExportDatabase
+                               << QStringList{"a.db"};
+        QTest::newRow("--sqlite without tables") << QStringList{"--sqlite", "o.sqlite"} << CommandLine::Invalid
+                                                 << QStringList{};
+        QTest::newRow("--sqlite without its file") << QStringList{"--sqlite"} << CommandLine::Invalid << QStringList{};
+        QTest::newRow("--schema without its name") << QStringList{"--sql", "o.sql", "a.db", "--schema"}
+                                                   << CommandLine::Invalid << QStringList{};
     }
 
     void commandLine()
@@ -40,8 +51,24 @@ private slots:
         QFETCH(QStringList, files);
         const CommandLine line = app::parseCommandLine(arguments);
         QCOMPARE(line.action, action);
-        if (action == CommandLine::Run)
+        if (action == CommandLine::Run || action == CommandLine::ExportDatabase)
             QCOMPARE(line.files, files);
+    }
+
+    // The database export's options: which target, its name, the schema and --replace.
+    void databaseOptions()
+    {
+        const CommandLine sqlite = app::parseCommandLine({"--sqlite", "o.sqlite", "--replace", "a.db"});
+        QCOMPARE(sqlite.database, CommandLine::Sqlite);
+        QCOMPARE(sqlite.databaseTarget, QStringLiteral("o.sqlite"));
+        QVERIFY(sqlite.replace);
+        QCOMPARE(sqlite.schema, QStringLiteral("public"));
+        const CommandLine pg = app::parseCommandLine({"--schema", "stock", "--postgres", "dbname=x", "a.db"});
+        QCOMPARE(pg.database, CommandLine::Postgres);
+        QCOMPARE(pg.databaseTarget, QStringLiteral("dbname=x"));
+        QCOMPARE(pg.schema, QStringLiteral("stock"));
+        QVERIFY(!pg.replace);
+        QCOMPARE(app::parseCommandLine({"--sql", "o.sql", "a.db"}).database, CommandLine::Script);
     }
 
     // "--open" marks the files as handed over by the desktop; without it they are plain
@@ -77,14 +104,16 @@ private slots:
     void helpListsEveryOption()
     {
         const QStringList lines = app::helpText().split(u'\n');
-        const QStringList options{"--pdf", "--export", "--csv", "--codepage", "--open", "-h, --help", "-v, --version", "--"};
+        const QStringList options{"--pdf", "--export", "--csv", "--sqlite", "--postgres", "--sql", "--schema", "--replace",
+                                  "--codepage", "--open", "-h, --help", "-v, --version", "--"};
         QString usage;
         for (const QString &line : lines)
             if (line.startsWith(QStringLiteral("Использование:")) || (!usage.isEmpty() && line.startsWith(u' ') && !line.trimmed().startsWith(u'-')))
                 usage += line;
             else if (!usage.isEmpty())
                 break;
-        for (const char *option : {"--pdf", "--export", "--csv", "--codepage", "--open", "--help", "--version"})
+        for (const char *option : {"--pdf", "--export", "--csv", "--sqlite", "--postgres", "--sql", "--schema", "--replace",
+                                   "--codepage", "--open", "--help", "--version"})
             QVERIFY2(usage.contains(QLatin1String(option)), option);
 
         static const QRegularExpression optionLine(QStringLiteral("^  (-\\S.*?)  +(\\S.*)$"));

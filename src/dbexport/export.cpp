@@ -1,0 +1,537 @@
+#include "dbexport/export.h"
+
+#include "catalogue/doit.h"
+#include "dbexport/plan.h"
+#include "tables/dbffile.h"
+#include "tables/error.h"
+#include "tables/file.h"
+#include "tables/recordsource.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+
+namespace dbexport {
+
+namespace {
+
+// Findings named by record and field stop at this many a table: a table damaged throughout says
+// how many more there were instead.
+constexpr size_t kCellFindings = 100;
+
+std::string nowUtc()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
+    gmtime_r(&t, &tm);
+#endif
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
+    return buffer;
+}
+
+const char *sourceWord(tables::CodePageVerdict::Source s)
+{
+    switch (s) {
+    case tables::CodePageVerdict::Header: return "header";
+    case tables::CodePageVerdict::CpgFile: return "cpg";
+    case tables::CodePageVerdict::Text: return "text";
+    case tables::CodePageVerdict::User: return "user";
+    case tables::CodePageVerdict::Locale: return "locale";
+    }
+    return "";
+}
+
+Column col(const char *name, SqlType type, int width = 0)
+{
+    Column c;
+    c.name = name;
+    c.type = type;
+    c.width = width;
+    return c;
+}
+
+TablePlan tablesPlan()
+{
+    return {kTablesTable,
+            {col("table_name", SqlType::Text), col("source_path", SqlType::Text), col("format", SqlType::Text),
+             col("level", SqlType::Text), col("code_page", SqlType::Integer), col("code_page_source", SqlType::Text),
+             col("code_page_mark", SqlType::Text), col("header_records", SqlType::Bigint),
+             col("file_records", SqlType::Bigint), col("deleted_records", SqlType::Bigint),
+             col("loaded_records", SqlType::Bigint), col("findings", SqlType::Text), col("notes", SqlType::Text),
+             col("source_findings", SqlType::Text), col("error", SqlType::Text), col("loaded_at", SqlType::Timestamp)}};
+}
+
+TablePlan columnsPlan()
+{
+    return {kColumnsTable,
+            {col("table_name", SqlType::Text), col("position", SqlType::Integer), col("field_name", SqlType::Text),
+             col("native_type", SqlType::Text), col("native_name", SqlType::Text), col("width", SqlType::Integer),
+             col("decimals", SqlType::Integer), col("column_name", SqlType::Text), col("sql_type", SqlType::Text)}};
+}
+
+Cell textCell(const std::string &s) { return Cell::of(s); }
+Cell countCell(const std::optional<int64_t> &n) { return n ? Cell::of(std::to_string(*n)) : Cell::none(); }
+
+std::string lines(const std::vector<std::string> &v)
+{
+    std::string out;
+    for (const std::string &s : v)
+        out += (out.empty() ? "" : "\n") + s;
+    return out;
+}
+
+std::string fileMessage(const std::string &path, const std::string &what)
+{
+    if (what.find(path) != std::string::npos)
+        return what;
+    return "Файл «" + path + "»: " + what;
+}
+
+bool cancelled(const Options &o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
+
+// A digest of rows in their canonical text, in order: equal digests and counts say that what was
+// read back is what was loaded, without reading the table a second time.
+class RowDigest {
+public:
+    void add(const Row &row)
+    {
+        for (const Cell &c : row) {
+            mix(c.null ? 0x9E3779B97F4A7C15ull : std::hash<std::string_view>{}(c.text));
+            mix(c.text.size());
+        }
+        mix(0xA5A5A5A5u); // the end of a row
+        ++rows_;
+    }
+    bool operator==(const RowDigest &) const = default;
+
+private:
+    void mix(uint64_t v)
+    {
+        h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
+        h_ *= 0x100000001B3ull;
+    }
+    uint64_t h_ = 0xCBF29CE484222325ull;
+    int64_t rows_ = 0;
+};
+
+// One table's load: rows out of the source into the target, then the same rows again against
+// what the target reads back.
+class TableLoad {
+public:
+    TableLoad(Target &target, const SourcePlan &plan, const tables::RecordSource &source, TableResult &result)
+        : target_(target), plan_(plan), source_(source), dbf_(dynamic_cast<const tables::DbfFile *>(&source)),
+          result_(result)
+    {
+        // The reader's exact decimal text is asked only of the fields that have one.
+        for (int field : plan_.fields) {
+            const char type = source_.fields().at(size_t(field)).nativeType;
+            exact_.push_back(dbf_ && (type == 'N' || type == 'F' || type == 'Y'));
+        }
+    }
+
+    // False when cancelled.
+    bool load(const Options &options)
+    {
+        target_.createTable(plan_.table);
+        Row row(plan_.table.columns.size());
+        const int64_t count = source_.recordCount();
+        for (int64_t r = 0; r < count; ++r) {
+            if ((r & 1023) == 0 && cancelled(options))
+                return false;
+            // Only the source's failures are caught here: the target's end the load.
+            try {
+                if (source_.isDeleted(r)) {
+                    ++result_.deleted;
+                    continue;
+                }
+                cells(r, row, true);
+            } catch (const tables::Error &e) {
+                // The record area cannot be read from here on: what was read stays.
+                finding("записи с " + std::to_string(r + 1) + " не прочитаны: " + e.detail());
+                readable_ = r;
+                break;
+            }
+            target_.append(row);
+            loaded_.add(row);
+            ++result_.records;
+        }
+        target_.endRows();
+        tellProblems();
+        return true;
+    }
+
+    // Compares the loaded rows with a second pass over the source. False when cancelled.
+    bool verify(const Options &options)
+    {
+        // First the digest of what the target holds; only where it differs is the table read again
+        // to find the records and fields that differ.
+        {
+            std::unique_ptr<RowReader> reader = target_.readBack(plan_.table);
+            RowDigest back;
+            Row row;
+            for (int64_t n = 0; reader->next(row); ++n) {
+                if ((n & 1023) == 0 && cancelled(options))
+                    return false;
+                back.add(row);
+            }
+            if (back == loaded_)
+                return true;
+        }
+        std::unique_ptr<RowReader> reader = target_.readBack(plan_.table);
+        Row expected(plan_.table.columns.size()), got;
+        int64_t rows = 0, differences = 0;
+        const int64_t count = std::min(readable_, source_.recordCount());
+        for (int64_t r = 0; r < count; ++r) {
+            if ((r & 1023) == 0 && cancelled(options))
+                return false;
+            if (source_.isDeleted(r))
+                continue;
+            cells(r, expected, false);
+            if (!reader->next(got)) {
+                finding("в базе " + std::to_string(rows) + " строк, а в таблице больше (первая недостающая -- запись " +
+                        std::to_string(r + 1) + ")");
+                return true;
+            }
+            ++rows;
+            for (size_t c = 0; c < expected.size(); ++c) {
+                if (c < got.size() && got[c] == expected[c])
+                    continue;
+                if (differences++ < int64_t(kCellFindings))
+                    finding("запись " + std::to_string(r + 1) + ", поле «" + plan_.infos[c]->name +
+                            "»: в базе " + shown(c < got.size() ? got[c] : Cell::none()) + ", в таблице " +
+                            shown(expected[c]));
+            }
+        }
+        if (reader->next(got))
+            finding("в базе больше строк, чем загружено (" + std::to_string(rows) + ")");
+        if (differences > int64_t(kCellFindings))
+            finding("и ещё " + std::to_string(differences - int64_t(kCellFindings)) + " несовпадающих значений");
+        return true;
+    }
+
+private:
+    static std::string shown(const Cell &c)
+    {
+        if (c.null)
+            return "NULL";
+        std::string t = c.text.size() > 60 ? c.text.substr(0, 60) + "…" : c.text;
+        return "«" + t + "»";
+    }
+
+    void finding(const std::string &s) { result_.findings.push_back(s); }
+
+    void cells(int64_t r, Row &row, bool report)
+    {
+        for (size_t c = 0; c < row.size(); ++c) {
+            const int field = plan_.fields[c];
+            const tables::Value v = source_.wholeValue(r, field);
+            const std::string exact = exact_[c] ? dbf_->decimalText(r, field) : std::string();
+            std::string why;
+            std::optional<Cell> cell = cellOf(plan_.table.columns[c], v, exact, why);
+            row[c] = cell ? std::move(*cell) : Cell::none();
+            if (!cell && report)
+                problem(c, r, why);
+        }
+    }
+
+    // The same problem in one field is told once, with its first record and how many there were.
+    struct Problem {
+        size_t column;
+        std::string why;
+        int64_t first;
+        int64_t count;
+    };
+
+    void problem(size_t column, int64_t record, const std::string &why)
+    {
+        for (Problem &p : problems_)
+            if (p.column == column && p.why == why) {
+                ++p.count;
+                return;
+            }
+        if (problems_.size() < kCellFindings)
+            problems_.push_back({column, why, record, 1});
+        else
+            ++moreProblems_;
+    }
+
+public:
+    // The cells written as NULL, as findings.
+    void tellProblems()
+    {
+        for (const Problem &p : problems_)
+            finding("запись " + std::to_string(p.first + 1) +
+                    (p.count > 1 ? " и ещё " + std::to_string(p.count - 1) : std::string()) + ", поле «" +
+                    plan_.infos[p.column]->name + "»: " + p.why + "; записано NULL");
+        if (moreProblems_)
+            finding("и ещё " + std::to_string(moreProblems_) + " значений записаны как NULL");
+    }
+
+private:
+
+    Target &target_;
+    const SourcePlan &plan_;
+    const tables::RecordSource &source_;
+    const tables::DbfFile *dbf_;
+    TableResult &result_;
+    int64_t readable_ = INT64_MAX;
+    std::vector<Problem> problems_;
+    std::vector<bool> exact_;
+    RowDigest loaded_;
+    int64_t moreProblems_ = 0;
+};
+
+// A name no index or table of this load has, nor a table already in the target.
+std::string uniqueIndexName(Target &target, const std::string &base, std::set<std::string> &taken, size_t maxBytes)
+{
+    std::string name = cutName(base, maxBytes);
+    for (int n = 2; taken.count(tables::asciiLower(name)) || !target.existing({name}).empty(); ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        name = cutName(base, maxBytes ? maxBytes - std::min(maxBytes - 1, suffix.size()) : 0) + suffix;
+    }
+    taken.insert(tables::asciiLower(name));
+    return name;
+}
+
+// Keys and indexes of a loaded table; identity columns continued.
+void addKeys(Target &target, const tables::TableInfo &info, const SourcePlan &plan, TableResult &result,
+             std::set<std::string> &indexNames)
+{
+    const size_t maxBytes = target.maxNameBytes();
+    const auto columnNamed = [&plan](const std::string &field) -> std::string {
+        for (size_t i = 0; i < plan.infos.size(); ++i)
+            if (plan.infos[i]->name == field)
+                return plan.table.columns[i].name;
+        return {};
+    };
+    if (!info.keyFields.empty()) {
+        std::vector<std::string> key;
+        for (const std::string &f : info.keyFields)
+            key.push_back(columnNamed(f));
+        if (std::find(key.begin(), key.end(), std::string()) == key.end() && !target.addPrimaryKey(plan.table, key)) {
+            Index index{uniqueIndexName(target, plan.table.name + "_key", indexNames, maxBytes), key, {}, false};
+            target.addIndex(plan.table, index);
+            result.findings.push_back("в ключевых полях есть повторы или пустые значения: вместо первичного ключа сделан индекс «" +
+                                      index.name + "»");
+        }
+    }
+    for (const tables::IndexTagInfo &tag : info.indexTags) {
+        const std::string what = "тег «" + tag.name + "» (" + tag.file + ")";
+        if (!tag.filter.empty()) {
+            result.notes.push_back(what + " с условием FOR " + tag.filter + ": индекс не создан");
+            continue;
+        }
+        const std::vector<std::string> columns = keyColumns(tag.expression, plan);
+        if (columns.empty()) {
+            result.notes.push_back(what + ": ключ -- выражение «" + tag.expression + "», индекс не создан");
+            continue;
+        }
+        Index index{uniqueIndexName(target, plan.table.name + "_" + tag.name, indexNames, maxBytes), columns,
+                    std::vector<bool>(columns.size(), tag.descending), tag.unique};
+        if (!target.addIndex(plan.table, index)) {
+            index.unique = false;
+            target.addIndex(plan.table, index);
+            result.findings.push_back(what + ": значения ключа повторяются, индекс «" + index.name +
+                                      "» сделан неуникальным");
+        }
+    }
+    for (const Column &c : plan.table.columns)
+        if (c.identity)
+            target.continueIdentity(plan.table, c);
+}
+
+// The rows of one of our own tables already in the target.
+std::vector<Row> readAll(Target &target, const TablePlan &plan)
+{
+    std::vector<Row> rows;
+    std::unique_ptr<RowReader> reader = target.readBack(plan);
+    Row row;
+    while (reader->next(row))
+        rows.push_back(row);
+    return rows;
+}
+
+} // namespace
+
+int64_t Result::records() const
+{
+    int64_t n = 0;
+    for (const TableResult &t : tables)
+        n += t.records;
+    return n;
+}
+
+int Result::loadedTables() const
+{
+    return int(std::count_if(tables.begin(), tables.end(), [](const TableResult &t) { return t.loaded; }));
+}
+
+int Result::status() const
+{
+    if (cancelled || loadedTables() == 0)
+        return 2;
+    for (const TableResult &t : tables)
+        if (!t.loaded || !t.findings.empty())
+            return 1;
+    return 0;
+}
+
+Result exportTables(Target &target, const std::vector<std::string> &NameList, const std::vector<std::string> &PathList,
+                    const Options &options)
+{
+    Result result;
+    // Every table described first (Do it's build without the catalogue), so that the names are
+    // known and checked before anything is written.
+    const std::vector<tables::TableInfo> infos =
+        catalogue::describeTables(NameList, PathList, {}, options.codePageOf ? catalogue::CodePageOf(options.codePageOf)
+                                                                             : catalogue::CodePageOf());
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < NameList.size(); ++i)
+        paths.push_back(PathList[i] + NameList[i]);
+    const size_t maxBytes = target.maxNameBytes();
+    const std::vector<std::string> names = tableNames(paths, {kTablesTable, kColumnsTable}, maxBytes);
+
+    // The tables that will be made: read, and with fields (a table of the same name in the target
+    // is dropped only to be made again).
+    std::vector<std::string> loading;
+    for (size_t i = 0; i < infos.size(); ++i)
+        if (infos[i].error.empty() && std::any_of(infos[i].fields.begin(), infos[i].fields.end(),
+                                                   [](const tables::FieldInfo &f) { return !f.system; }))
+            loading.push_back(names[i]);
+    const std::vector<std::string> clashes = target.existing(loading);
+    if (!clashes.empty() && !options.replace) {
+        std::string list;
+        for (const std::string &c : clashes)
+            list += (list.empty() ? "«" : ", «") + c + "»";
+        throw Clash("В базе уже есть " + std::string(clashes.size() == 1 ? "таблица " : "таблицы ") + list +
+                            "; ничего не записано");
+    }
+    // Our own tables: their rows are kept (those of tables loaded again now left out), and they
+    // are made again after the tables.
+    const TablePlan ownTables = tablesPlan(), ownColumns = columnsPlan();
+    std::vector<Row> oldTables, oldColumns;
+    const std::set<std::string> reloaded(loading.begin(), loading.end());
+    for (const std::string &own : target.existing({kTablesTable, kColumnsTable})) {
+        const bool isTables = own == kTablesTable;
+        std::vector<Row> rows = readAll(target, isTables ? ownTables : ownColumns);
+        for (Row &row : rows)
+            if (!row.empty() && (row[0].null || !reloaded.count(row[0].text)))
+                (isTables ? oldTables : oldColumns).push_back(std::move(row));
+        target.drop(own);
+    }
+    for (const std::string &c : clashes)
+        target.drop(c);
+
+    // Index names share their name space with the tables' (in SQLite and PostgreSQL alike).
+    std::set<std::string> indexNames;
+    for (const std::string &name : names)
+        indexNames.insert(tables::asciiLower(name));
+    indexNames.insert(kTablesTable);
+    indexNames.insert(kColumnsTable);
+    std::vector<SourcePlan> plans(infos.size());
+    for (size_t i = 0; i < infos.size(); ++i) {
+        const tables::TableInfo &info = infos[i];
+        TableResult &t = result.tables.emplace_back();
+        t.path = paths[i];
+        t.table = names[i];
+        if (!info.error.empty()) {
+            t.error = fileMessage(t.path, info.error);
+            continue;
+        }
+        if (cancelled(options)) {
+            result.cancelled = true;
+            return result;
+        }
+        if (options.progress)
+            options.progress(int(i), int(infos.size()), t.path);
+        SourcePlan &plan = plans[i];
+        plan = planColumns(info, maxBytes);
+        plan.table.name = names[i];
+        t.notes = plan.notes;
+        if (plan.table.columns.empty()) {
+            t.error = fileMessage(t.path, "в таблице нет полей, в базе она не создана");
+            continue;
+        }
+        std::unique_ptr<tables::RecordSource> source;
+        try {
+            source = tables::openRecordSource(t.path, tables::ttDefault, options.codePageOf ? options.codePageOf(i) : 0);
+        } catch (const tables::Error &e) {
+            t.error = fileMessage(t.path, e.what());
+            continue;
+        }
+        // What the reader found wrong on opening (records the header counts but the file lacks, a
+        // memo file missing) means that not everything arrives.
+        if (std::string warning = source->warning(); !warning.empty()) {
+            const std::string named = "Файл «" + t.path + "»: ";
+            if (warning.compare(0, named.size(), named) == 0)
+                warning.erase(0, named.size());
+            t.findings.push_back(warning);
+        }
+        TableLoad load(target, plan, *source, t);
+        if (!load.load(options)) {
+            result.cancelled = true;
+            return result;
+        }
+        addKeys(target, info, plan, t, indexNames);
+        if (target.verifies() && !load.verify(options)) {
+            result.cancelled = true;
+            return result;
+        }
+        t.loaded = true;
+    }
+
+    // Where everything came from.
+    const std::string loadedAt = options.loadedAt.empty() ? nowUtc() : options.loadedAt;
+    target.createTable(ownTables);
+    for (const Row &row : oldTables)
+        target.append(row);
+    for (size_t i = 0; i < infos.size(); ++i) {
+        const tables::TableInfo &info = infos[i];
+        const TableResult &t = result.tables[i];
+        const auto optionalText = [](const std::string &s) { return s.empty() ? Cell::none() : Cell::of(s); };
+        target.append({textCell(t.table), textCell(t.path), optionalText(info.format), optionalText(info.level),
+                       info.codePage.codePage ? Cell::of(std::to_string(info.codePage.codePage)) : Cell::none(),
+                       info.codePage.codePage ? textCell(sourceWord(info.codePage.source)) : Cell::none(),
+                       optionalText(info.codePage.mark), countCell(info.headerRecords), countCell(info.fileRecords),
+                       countCell(info.deletedRecords), t.loaded ? Cell::of(std::to_string(t.records)) : Cell::none(),
+                       optionalText(lines(t.findings)), optionalText(lines(t.notes)),
+                       optionalText(lines(info.findings)), optionalText(t.error), Cell::of(loadedAt)});
+    }
+    target.endRows();
+    target.createTable(ownColumns);
+    for (const Row &row : oldColumns)
+        target.append(row);
+    for (size_t i = 0; i < infos.size(); ++i) {
+        if (!result.tables[i].loaded)
+            continue;
+        const SourcePlan &plan = plans[i];
+        for (size_t c = 0; c < plan.table.columns.size(); ++c) {
+            const tables::FieldInfo &f = *plan.infos[c];
+            const Column &column = plan.table.columns[c];
+            target.append({textCell(plan.table.name), Cell::of(std::to_string(c + 1)), textCell(f.name),
+                           textCell(f.nativeCode), textCell(f.nativeName), Cell::of(std::to_string(f.width)),
+                           Cell::of(std::to_string(f.decimals)), textCell(column.name),
+                           textCell(target.typeName(column))});
+        }
+    }
+    target.endRows();
+    if (cancelled(options)) {
+        result.cancelled = true;
+        return result;
+    }
+    // Nothing loaded: nothing changed either (the reasons are in the result).
+    if (result.loadedTables() == 0)
+        return result;
+    target.commit();
+    return result;
+}
+
+} // namespace dbexport

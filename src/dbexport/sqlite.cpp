@@ -1,0 +1,520 @@
+#include "dbexport/sqlite.h"
+
+#include "dbexport/canonical.h"
+#include "dbexport/pgdialect.h"
+#include "tables/error.h"
+#include "tables/file.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#else
+#include <process.h>
+#endif
+
+namespace dbexport {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int processId()
+{
+#ifdef _WIN32
+    return _getpid();
+#else
+    return int(getpid());
+#endif
+}
+
+// A process of that id is running (a new file of a live run is left alone).
+bool running(int pid)
+{
+#ifdef _WIN32
+    (void)pid;
+    return true;
+#else
+    return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+#endif
+}
+
+const char *kPartInfix = ".zorvik-";
+const char *kPartSuffix = ".part";
+
+// The new files killed runs left beside `path` ("NAME.zorvik-PID.part" of processes gone).
+void removeLeftovers(const std::string &path)
+{
+    const tables::PathParts parts = tables::splitPath(path);
+    const std::string prefix = parts.name + kPartInfix;
+    std::error_code ec;
+    const fs::path folder = tables::fsPath(parts.folder.empty() ? "." : parts.folder);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = tables::utf8Path(it->path().filename());
+        if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 5, 5, kPartSuffix) != 0)
+            continue;
+        int pid = 0;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+        if (res.ec != std::errc() || res.ptr != digits.data() + digits.size() || running(pid))
+            continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
+
+constexpr int kRealDigits = 15;
+
+std::string declared(const Column &c)
+{
+    switch (c.type) {
+    case SqlType::Text: return "TEXT";
+    case SqlType::Varchar: return "VARCHAR(" + std::to_string(c.width) + ")";
+    case SqlType::Integer: return "INTEGER";
+    case SqlType::Bigint: return "BIGINT";
+    case SqlType::Numeric:
+        // A double holds 15 digits: wider numbers are kept as their exact decimal text.
+        return std::string(c.width > kRealDigits ? "DECIMAL_TEXT(" : "NUMERIC(") + std::to_string(c.width) + "," +
+               std::to_string(c.decimals) + ")";
+    case SqlType::Double: return "DOUBLE";
+    case SqlType::Date: return "DATE";
+    case SqlType::Time: return "TIME";
+    case SqlType::Timestamp: return "TIMESTAMP";
+    case SqlType::Boolean: return "BOOLEAN";
+    case SqlType::Bytes: return "BLOB";
+    }
+    return "TEXT";
+}
+
+std::string columnList(const TablePlan &t)
+{
+    std::string out;
+    for (const Column &c : t.columns)
+        out += (out.empty() ? "" : ", ") + pg::quoteIdent(c.name);
+    return out;
+}
+
+// A column of a row read back, in the canonical text of its type.
+Cell readCell(sqlite3_stmt *st, int i, const Column &c)
+{
+    const int kind = sqlite3_column_type(st, i);
+    if (kind == SQLITE_NULL)
+        return Cell::none();
+    if (kind == SQLITE_BLOB) {
+        const void *p = sqlite3_column_blob(st, i);
+        const int n = sqlite3_column_bytes(st, i);
+        return Cell::of(p ? std::string(static_cast<const char *>(p), size_t(n)) : std::string());
+    }
+    const auto text = [&] {
+        const unsigned char *p = sqlite3_column_text(st, i);
+        const int n = sqlite3_column_bytes(st, i);
+        return std::string(reinterpret_cast<const char *>(p), size_t(n));
+    };
+    switch (c.type) {
+    case SqlType::Numeric:
+        if (kind == SQLITE_FLOAT) {
+            // Numeric affinity kept the value as a double: its shortest text (the decimal it was
+            // given, where that had at most 15 digits), at the declared decimals.
+            const double value = sqlite3_column_double(st, i);
+            std::string t = canonical::ofDouble(value);
+            if (t.find_first_of("eEni") != std::string::npos) {
+                char buffer[512];
+                std::snprintf(buffer, sizeof buffer, "%.*f", c.decimals, value);
+                t = buffer;
+            }
+            return Cell::of(canonical::numericText(t, c.decimals));
+        }
+        return Cell::of(canonical::numericText(text(), c.decimals));
+    case SqlType::Double:
+        if (kind == SQLITE_FLOAT || kind == SQLITE_INTEGER)
+            return Cell::of(canonical::ofDouble(sqlite3_column_double(st, i)));
+        return Cell::of(text());
+    case SqlType::Boolean:
+        if (kind == SQLITE_INTEGER)
+            return Cell::of(sqlite3_column_int64(st, i) ? "t" : "f");
+        return Cell::of(text());
+    case SqlType::Bytes: return Cell::of(text());
+    default: return Cell::of(text());
+    }
+}
+
+class SqliteRows final : public RowReader {
+public:
+    SqliteRows(sqlite3_stmt *st, const TablePlan &t) : st_(st), table_(t) {}
+    ~SqliteRows() override { sqlite3_finalize(st_); }
+    bool next(Row &row) override
+    {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            throw tables::Error("SQLite: " + std::string(sqlite3_errstr(rc)));
+        row.resize(table_.columns.size());
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = readCell(st_, int(i), table_.columns[i]);
+        return true;
+    }
+
+private:
+    sqlite3_stmt *st_;
+    TablePlan table_;
+};
+
+class SqliteTarget final : public Target {
+public:
+    explicit SqliteTarget(const std::string &path) : path_(path)
+    {
+        try {
+            start();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    ~SqliteTarget() override { close(); }
+
+private:
+    void start()
+    {
+        removeLeftovers(path_);
+        const std::string &path = path_;
+        // The file the new one replaces: where a link at `path` leads.
+        std::error_code ec;
+        target_ = path;
+        if (fs::is_symlink(tables::fsPath(path), ec)) {
+            const fs::path to = fs::canonical(tables::fsPath(path), ec);
+            if (!ec)
+                target_ = tables::utf8Path(to);
+        }
+        const bool old = fs::exists(tables::fsPath(target_), ec);
+        if (old && !fs::is_regular_file(tables::fsPath(target_), ec))
+            fail("это не файл");
+        std::string why;
+        for (int n = 0; n < 100 && temp_.empty(); ++n) {
+            const std::string candidate = target_ + kPartInfix + std::to_string(processId()) +
+                                          (n ? "-" + std::to_string(n) : "") + kPartSuffix;
+            if (tables::File::createNew(candidate, why))
+                temp_ = candidate;
+            else if (!why.empty())
+                fail("не удаётся записать: " + why);
+        }
+        if (temp_.empty())
+            fail("не удаётся записать");
+        // One thread uses the connection: no locking inside SQLite.
+        if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            failDb("не удаётся записать");
+        if (old)
+            copyOld();
+        exec("PRAGMA journal_mode=OFF");
+        exec("PRAGMA synchronous=OFF");
+        exec("BEGIN");
+    }
+
+    void close()
+    {
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        if (db_)
+            sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (!temp_.empty()) {
+            std::error_code ignored;
+            fs::remove(tables::fsPath(temp_), ignored);
+            temp_.clear();
+        }
+    }
+
+public:
+    size_t maxNameBytes() const override { return 0; }
+
+    std::vector<std::string> existing(const std::vector<std::string> &tables) override
+    {
+        std::vector<std::string> found;
+        sqlite3_stmt *st = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        for (const std::string &t : tables) {
+            sqlite3_bind_text(st, 1, t.data(), int(t.size()), SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                found.push_back(t);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        return found;
+    }
+
+    void drop(const std::string &table) override { exec("DROP TABLE " + pg::quoteIdent(table)); }
+
+    void createTable(const TablePlan &table) override
+    {
+        exec(createSql(table, {}, table.name));
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        std::string sql = "INSERT INTO " + pg::quoteIdent(table.name) + " VALUES (";
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            sql += i ? ", ?" : "?";
+        insert_ = prepare(sql + ")");
+        columns_ = table.columns;
+    }
+
+    void append(const Row &row) override
+    {
+        for (size_t i = 0; i < row.size() && i < columns_.size(); ++i)
+            bind(int(i) + 1, row[i], columns_[i]);
+        if (sqlite3_step(insert_) != SQLITE_DONE)
+            failDb("не удаётся записать"); // before the reset, which would tell another error
+        sqlite3_reset(insert_);
+    }
+
+    void endRows() override
+    {
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+    }
+
+    // SQLite makes a primary key only with its table: the table is made again with the key and
+    // the rows copied over in their order.
+    // Without a rollback journal a statement that fails half-way cannot be undone (a failed
+    // CREATE UNIQUE INDEX leaves its name behind): the data is checked first, and the key or
+    // index is made only where it will hold.
+    bool addPrimaryKey(const TablePlan &table, const std::vector<std::string> &columns) override
+    {
+        if (breaks(table, columns, true))
+            return false;
+        const std::string temp = table.name + "\x1fkeyed";
+        exec(createSql(table, columns, temp));
+        exec("INSERT INTO " + pg::quoteIdent(temp) + " SELECT " + columnList(table) + " FROM " +
+             pg::quoteIdent(table.name) + " ORDER BY rowid");
+        exec("DROP TABLE " + pg::quoteIdent(table.name));
+        exec("ALTER TABLE " + pg::quoteIdent(temp) + " RENAME TO " + pg::quoteIdent(table.name));
+        return true;
+    }
+
+    bool addIndex(const TablePlan &table, const Index &index) override
+    {
+        if (index.unique && breaks(table, index.columns, false))
+            return false;
+        std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
+                          pg::quoteIdent(index.name) + " ON " + pg::quoteIdent(table.name) + " (";
+        for (size_t i = 0; i < index.columns.size(); ++i) {
+            sql += (i ? ", " : "") + pg::quoteIdent(index.columns[i]);
+            if (i < index.descending.size() && index.descending[i])
+                sql += " DESC";
+        }
+        exec(sql + ")");
+        return true;
+    }
+
+    // SQLite has no sequences: a trigger gives a row inserted without a value the largest one
+    // plus one.
+    void continueIdentity(const TablePlan &table, const Column &column) override
+    {
+        const std::string t = pg::quoteIdent(table.name), c = pg::quoteIdent(column.name);
+        exec("CREATE TRIGGER " + pg::quoteIdent(table.name + "_" + column.name + "_next") + " AFTER INSERT ON " + t +
+             " WHEN new." + c + " IS NULL BEGIN UPDATE " + t + " SET " + c + " = (SELECT coalesce(max(" + c +
+             "), 0) + 1 FROM " + t + ") WHERE rowid = new.rowid; END");
+    }
+
+    std::unique_ptr<RowReader> readBack(const TablePlan &table) override
+    {
+        sqlite3_stmt *st =
+            prepare("SELECT " + columnList(table) + " FROM " + pg::quoteIdent(table.name) + " ORDER BY rowid");
+        return std::make_unique<SqliteRows>(st, table);
+    }
+
+    std::string typeName(const Column &column) const override { return declared(column); }
+
+    void commit() override
+    {
+        exec("COMMIT");
+        if (sqlite3_close(db_) != SQLITE_OK)
+            failDb("не удаётся записать");
+        db_ = nullptr;
+        {
+            tables::File written(temp_, tables::File::ReadWrite);
+            written.reportAs(path_, "не удаётся записать");
+            written.sync();
+        }
+        std::error_code ec;
+        const fs::path to = tables::fsPath(target_);
+        const fs::perms kept = fs::status(to, ec).permissions();
+        if (!ec)
+            fs::permissions(tables::fsPath(temp_), kept, ec);
+        fs::rename(tables::fsPath(temp_), to, ec);
+        if (ec)
+            fail("не удаётся записать: " + tables::systemErrorText(ec.value()));
+        temp_.clear();
+#ifndef _WIN32
+        // The rename itself on the disk.
+        try {
+            tables::File folder(tables::splitPath(target_).folder.empty() ? "." : tables::splitPath(target_).folder,
+                                tables::File::ReadOnly);
+            folder.sync();
+        } catch (const tables::Error &) {
+        }
+#endif
+    }
+
+private:
+    [[noreturn]] void fail(const std::string &what) const { tables::failFile(path_, what); }
+
+    [[noreturn]] void failDb(const std::string &what) const
+    {
+        const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+        std::string reason;
+        const int systemError = db_ ? sqlite3_system_errno(db_) : 0;
+        if (systemError != 0 && ((rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_FULL ||
+                                 (rc & 0xFF) == SQLITE_CANTOPEN))
+            fail(what + ": " + tables::systemErrorText(systemError));
+        switch (rc & 0xFF) {
+        case SQLITE_FULL: reason = tables::systemErrorText(ENOSPC); break;
+        case SQLITE_IOERR: reason = "ошибка ввода-вывода"; break;
+        case SQLITE_CANTOPEN: reason = "не удаётся открыть"; break;
+        case SQLITE_NOTADB: reason = "это не база SQLite"; break;
+        default: reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        }
+        fail(what + ": " + reason);
+    }
+
+    void exec(const std::string &sql)
+    {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            failDb("не удаётся записать");
+    }
+
+    sqlite3_stmt *prepare(const std::string &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            failDb("не удаётся записать");
+        return st;
+    }
+
+    // Rows of `table` share a value of `columns` (NULLs aside), or with `keyed` one has a NULL in
+    // them (a key has none).
+    bool breaks(const TablePlan &table, const std::vector<std::string> &columns, bool keyed)
+    {
+        std::string list, notNull, anyNull;
+        for (const std::string &c : columns) {
+            list += (list.empty() ? "" : ", ") + pg::quoteIdent(c);
+            notNull += (notNull.empty() ? "" : " AND ") + pg::quoteIdent(c) + " IS NOT NULL";
+            anyNull += (anyNull.empty() ? "" : " OR ") + pg::quoteIdent(c) + " IS NULL";
+        }
+        const std::string from = " FROM " + pg::quoteIdent(table.name);
+        std::string sql = "SELECT EXISTS (SELECT 1" + from + " WHERE " + notNull + " GROUP BY " + list +
+                          " HAVING count(*) > 1)";
+        if (keyed)
+            sql += " OR EXISTS (SELECT 1" + from + " WHERE " + anyNull + ")";
+        sqlite3_stmt *st = prepare(sql);
+        const int rc = sqlite3_step(st);
+        const bool found = rc == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW)
+            failDb("не удаётся записать");
+        return found;
+    }
+
+    static std::string createSql(const TablePlan &table, const std::vector<std::string> &key, const std::string &name)
+    {
+        std::string sql = "CREATE TABLE " + pg::quoteIdent(name) + " (";
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            const Column &c = table.columns[i];
+            std::string type = declared(c);
+            // "INTEGER" in a key would make the column the row id, and the rows would come back
+            // in the key's order instead of the table's: INT has the same affinity.
+            if (!key.empty() && type == "INTEGER")
+                type = "INT";
+            sql += (i ? ", " : "") + pg::quoteIdent(c.name) + " " + type;
+        }
+        if (!key.empty()) {
+            sql += ", PRIMARY KEY (";
+            for (size_t i = 0; i < key.size(); ++i)
+                sql += (i ? ", " : "") + pg::quoteIdent(key[i]);
+            sql += ")";
+        }
+        return sql + ")";
+    }
+
+    void bind(int at, const Cell &cell, const Column &c)
+    {
+        if (cell.null) {
+            sqlite3_bind_null(insert_, at);
+            return;
+        }
+        const std::string &t = cell.text;
+        switch (c.type) {
+        case SqlType::Integer:
+        case SqlType::Bigint: {
+            int64_t v = 0;
+            const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (res.ec == std::errc() && res.ptr == t.data() + t.size()) {
+                sqlite3_bind_int64(insert_, at, v);
+                return;
+            }
+            break;
+        }
+        case SqlType::Double: {
+            double v = 0;
+            const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (res.ec == std::errc() && res.ptr == t.data() + t.size()) {
+                sqlite3_bind_double(insert_, at, v);
+                return;
+            }
+            break;
+        }
+        case SqlType::Boolean:
+            sqlite3_bind_int(insert_, at, t == "t" ? 1 : 0);
+            return;
+        case SqlType::Bytes:
+            sqlite3_bind_blob64(insert_, at, t.data(), t.size(), SQLITE_STATIC);
+            return;
+        default:
+            break;
+        }
+        sqlite3_bind_text64(insert_, at, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+
+    // The old database's contents, the start of the new one.
+    void copyOld()
+    {
+        sqlite3 *old = nullptr;
+        if (sqlite3_open_v2(target_.c_str(), &old, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(old);
+            fail("не удаётся прочитать");
+        }
+        sqlite3_backup *b = sqlite3_backup_init(db_, "main", old, "main");
+        int rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(db_);
+        if (b)
+            sqlite3_backup_finish(b);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const int oldRc = sqlite3_errcode(old);
+        sqlite3_close(old);
+        if (rc != SQLITE_OK)
+            fail((rc & 0xFF) == SQLITE_NOTADB || (oldRc & 0xFF) == SQLITE_NOTADB ? "это не база SQLite"
+                                                                                   : "не удаётся прочитать");
+    }
+
+    std::string path_, target_, temp_;
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *insert_ = nullptr;
+    std::vector<Column> columns_;
+};
+
+} // namespace
+
+std::unique_ptr<Target> openSqlite(const std::string &path)
+{
+    return std::make_unique<SqliteTarget>(path);
+}
+
+} // namespace dbexport

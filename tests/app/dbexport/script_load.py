@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""zorvik --sql: the script loaded with psql into a PostgreSQL server of the test's own (initdb in
+a temporary folder, no TCP port, its socket in that folder, run as the postgres user when we are
+root; stopped at the end however the test ends), then what arrived compared with dbfread for the
+dBASE tables and with zorvik_tables' counts for all; a second load without --replace stops and
+changes nothing, with it the tables are made again.
+
+    script_load.py ZORVIK FIXTURES
+"""
+import datetime
+import decimal
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import dbfread
+
+ZORVIK, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+PGBIN = "/usr/lib/postgresql/15/bin"
+
+COPIES = {
+    "d/db3_plain.dbf": "dbase/db3_plain.dbf",
+    "d/db3_memo.dbf": "dbase/db3_memo.dbf",
+    "d/db3_memo.dbt": "dbase/db3_memo.dbt",
+    "d/deleted.dbf": "dbase/deleted.dbf",
+    "d/Клиенты.dbf": "dbase/cp866.dbf",
+    "d/cp1251.dbf": "dbase/cp1251.dbf",
+    "d/fox26_memo.dbf": "dbase/fox26_memo.dbf",
+    "d/fox26_memo.fpt": "dbase/fox26_memo.fpt",
+    "d/vfp_types.dbf": "dbase/vfp_types.dbf",
+    "d/vfp_types.fpt": "dbase/vfp_types.fpt",
+    "d/db7_types.dbf": "dbase/db7_types.dbf",
+    "p/alltypes.db": "paradox/alltypes.db",
+    "p/alltypes.mb": "paradox/alltypes.mb",
+    "p/cyr1251.db": "paradox/cyr1251.db",
+    "p/AREACODE.DB": "real/paradox/AREACODE.DB",
+    "p/bcd.db": "real/paradox/bcd.db",
+    "p/time.db": "real/paradox/time.db",
+}
+DBFREAD = [("d/db3_plain.dbf", "db3_plain"), ("d/db3_memo.dbf", "db3_memo"), ("d/deleted.dbf", "deleted"),
+           ("d/Клиенты.dbf", "Клиенты"), ("d/cp1251.dbf", "cp1251"), ("d/fox26_memo.dbf", "fox26_memo"),
+           ("d/vfp_types.dbf", "vfp_types")]
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL:", text)
+
+
+def check(condition, text):
+    if not condition:
+        fail(text)
+
+
+def unescape(field):
+    if field == "\\N":
+        return None
+    out, i = [], 0
+    while i < len(field):
+        c = field[i]
+        if c == "\\" and i + 1 < len(field):
+            e = field[i + 1]
+            out.append({"t": "\t", "n": "\n", "r": "\r", "b": "\b", "f": "\f", "v": "\v"}.get(e, e))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def same(expected, got):
+    """dbfread's value against PostgreSQL's text of the cell."""
+    if isinstance(expected, str):
+        expected = expected.rstrip("\x00")
+        if expected.strip(" ") == "":
+            return got is None or got == expected
+        return got == expected
+    if expected is None:
+        return got is None
+    if isinstance(expected, bool):
+        return got == ("t" if expected else "f")
+    if isinstance(expected, (int, float, decimal.Decimal)):
+        return got is not None and decimal.Decimal(got) == decimal.Decimal(str(expected))
+    if isinstance(expected, datetime.datetime):
+        expected = (expected + datetime.timedelta(microseconds=500000)).replace(microsecond=0)
+        return got == expected.strftime("%Y-%m-%d %H:%M:%S")
+    if isinstance(expected, datetime.date):
+        return got == expected.isoformat()
+    if isinstance(expected, bytes):
+        return got == "\\x" + expected.hex() or (expected == b"" and got is None)
+    return got == expected
+
+
+class Server:
+    def __init__(self, folder):
+        self.folder = folder
+        self.data = os.path.join(folder, "data")
+        self.user = None
+        os.makedirs(folder)
+        if os.geteuid() == 0:  # the server refuses to run as root
+            self.user = "postgres"
+            os.chown(folder, pwd.getpwnam("postgres").pw_uid, -1)
+
+    def as_user(self, *command):
+        return (["runuser", "-u", self.user, "--"] if self.user else []) + list(command)
+
+    def start(self):
+        subprocess.run(self.as_user(f"{PGBIN}/initdb", "-D", self.data, "-A", "trust", "-U", "postgres",
+                                    "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"),
+                       check=True, capture_output=True)
+        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-l", os.path.join(self.folder, "log"),
+                                    "-o", f"-c listen_addresses='' -c unix_socket_directories='{self.folder}' -F",
+                                    "start"), check=True, capture_output=True)
+
+    def stop(self):
+        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-m", "immediate", "stop"),
+                       capture_output=True)
+
+    def psql(self, *args):
+        return subprocess.run(["psql", "-X", "-h", self.folder, "-U", "postgres", "-d", "postgres", *args],
+                              capture_output=True, text=True)
+
+    def rows(self, table):
+        r = self.psql("-c", f'COPY (SELECT * FROM "{table}") TO STDOUT')
+        check(r.returncode == 0, f"reading {table}: {r.stderr}")
+        return [[unescape(f) for f in line.split("\t")] for line in r.stdout.split("\n") if line]
+
+    def columns(self, table):
+        r = self.psql("-At", "-c", f"SELECT column_name FROM information_schema.columns WHERE table_name = '{table}'"
+                                   " ORDER BY ordinal_position")
+        return r.stdout.split("\n")[:-1]
+
+
+def main():
+    if not os.path.exists(f"{PGBIN}/initdb"):
+        print("PostgreSQL 15 is not installed: skipped")
+        return 77
+    work = tempfile.mkdtemp(prefix="zorvik-sql-")
+    os.chmod(work, 0o755)
+    server = Server(os.path.join(work, "pg"))
+    try:
+        folder = os.path.join(work, "tables")
+        for target, source in COPIES.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, target)), exist_ok=True)
+            shutil.copyfile(os.path.join(FIXTURES, source), os.path.join(folder, target))
+        script = os.path.join(work, "out.sql")
+        r = subprocess.run([ZORVIK, "--sql", script, folder], capture_output=True, text=True)
+        check(r.returncode in (0, 1), f"--sql: exit {r.returncode}; {r.stderr}")
+        server.start()
+        r = server.psql("-q", "-f", script)
+        check(r.returncode == 0, f"the script did not load: {r.stderr}")
+
+        for file, table in DBFREAD:
+            names = server.columns(table)
+            rows = server.rows(table)
+            dbf = dbfread.DBF(os.path.join(folder, file), char_decode_errors="replace",
+                              encoding="cp1251" if table == "cp1251" else None)
+            expected = list(dbf)
+            check(len(rows) == len(expected), f"{table}: {len(rows)} rows, dbfread reads {len(expected)}")
+            for n, (want, got) in enumerate(zip(expected, rows), 1):
+                for field, value in want.items():
+                    if field.upper() == "_NULLFLAGS":
+                        continue
+                    if field not in names:
+                        fail(f"{table}: no column {field}")
+                        continue
+                    if not same(value, got[names.index(field)]):
+                        fail(f"{table} record {n} {field}: psql {got[names.index(field)]!r}, dbfread {value!r}")
+        for table, loaded in [(row[0], row[10]) for row in server.rows("zorvik_tables")]:
+            check(loaded is not None and len(server.rows(table)) == int(loaded), f"{table}: rows against {loaded}")
+        alltypes = server.rows("alltypes")
+        check(alltypes[0][8] == "\\x000102feff7f", f"Paradox blob: {alltypes[0][8]!r}")
+        check(alltypes[0][15] == "12345.67", f"BCD: {alltypes[0][15]!r}")
+        # The identity continues after the largest value.
+        r = server.psql("-At", "-c", 'INSERT INTO alltypes ("ALPHA") VALUES (\'new\') RETURNING "AUTOINC"')
+        check(r.stdout.split("\n")[0] == "4", f"identity after 1, 2, 3 gave {r.stdout!r} {r.stderr}")
+        r = server.psql("-At", "-c", "SELECT count(*) FROM pg_indexes WHERE tablename = 'AREACODE'")
+        check(r.stdout.strip() != "0", "keyed Paradox table without its key")
+
+        # Loaded again: without --replace the script stops and changes nothing.
+        before = server.psql("-At", "-c", "SELECT count(*) FROM zorvik_tables").stdout
+        subprocess.run([ZORVIK, "--sql", script, os.path.join(folder, "d")], capture_output=True, check=False)
+        r = server.psql("-q", "-f", script)
+        check(r.returncode != 0 and "already exists" in r.stderr, f"a clash went through: {r.stderr}")
+        check(server.psql("-At", "-c", "SELECT count(*) FROM zorvik_tables").stdout == before,
+              "a stopped script changed zorvik_tables")
+        subprocess.run([ZORVIK, "--sql", script, "--replace", os.path.join(folder, "d")], capture_output=True,
+                       check=False)
+        r = server.psql("-q", "-f", script)
+        check(r.returncode == 0, f"--replace script: {r.stderr}")
+        r = server.psql("-At", "-c", "SELECT count(*) FROM zorvik_tables WHERE table_name = 'db3_plain'")
+        check(r.stdout.strip() == "1", f"zorvik_tables after --replace: {r.stdout!r}")
+    finally:
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+sys.exit(main())
