@@ -1,6 +1,7 @@
 #include "app/zorviewform.h"
 
 #include "app/buildprogress.h"
+#include "app/databasetransfer.h"
 #include "app/datagrid.h"
 #include "app/folderintake.h"
 #include "app/icon.h"
@@ -304,8 +305,12 @@ void TZORViewForm::createMenus()
     connect(ListBox1, &QListWidget::itemSelectionChanged, this,
             [this] { Remove1->setEnabled(!ListBox1->selectedItems().isEmpty()); });
     CodePage1 = PopupMenu1->addMenu(QStringLiteral("Кодовая страница"));
+    PopupMenu1->addSeparator();
+    Transfer1 = PopupMenu1->addAction(QStringLiteral("Перенести в базу SQLite…"));
+    connect(Transfer1, &QAction::triggered, this, guarded(&TZORViewForm::Transfer1Click));
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         Remove1->setEnabled(!ListBox1->selectedItems().isEmpty());
+        Transfer1->setEnabled(!NameList.empty());
         fillCodePageMenu(ListBox1->selectedItems().isEmpty() ? -1 : ListBox1->currentRow());
     });
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -335,6 +340,23 @@ void TZORViewForm::AddFolder1Click()
     if (folder.isEmpty())
         return;
     addPaths({folder});
+}
+
+// Every listed table into one SQLite file the user names, then one box with what was moved.
+void TZORViewForm::Transfer1Click()
+{
+    if (NameList.empty())
+        return;
+    const QString file = dialogs_.saveFile(this, QStringLiteral("Перенести в базу SQLite"),
+                                           QStringLiteral("SQLite (*.sqlite *.sqlite3)"),
+                                           app::suggestedDatabaseName(PathList));
+    if (file.isEmpty())
+        return;
+    std::vector<int> codePages;
+    for (size_t i = 0; i < NameList.size(); ++i)
+        codePages.push_back(codePageOf(i));
+    const dbexport::Result moved = app::transferToSqlite(this, file, NameList, PathList, codePages);
+    dialogs_.message(this, app::transferSummary(file, moved));
 }
 
 // The selected entry leaves the list box and both lists together.

@@ -65,10 +65,12 @@ public:
     QListWidget *ListBox1;
     QLabel *Image1;
     QTableView *DBGrid1;     // shows Current through DataSource1
-    // Context menus: PopupMenu1 on ListBox1 (a folder of tables, remove an entry, its code page), PopupMenu2
+    // Context menus: PopupMenu1 on ListBox1 (a folder of tables, remove an entry, its code page, the
+    // tables into SQLite), PopupMenu2
     // on DBGrid1 (records to CSV, copy cells).
     QMenu *PopupMenu1, *PopupMenu2;
     QAction *AddFolder1, *Remove1, *SaveCsv1, *Copy1;
+    QAction *Transfer1;       // «Перенести в базу SQLite…», the listed tables into one SQLite file
     QMenu *CodePage1;         // «Кодовая страница», for the selected entry
 
     // Components. Those Do it works on are held together, as the headless exports hold them.
@@ -94,6 +96,7 @@ private:
     void Button6Click();    // Clear
     void AddFolder1Click();   // «Добавить папку…»
     void Remove1Click();      // «Убрать из списка»
+    void Transfer1Click();    // «Перенести в базу SQLite…»
     void SaveCsv1Click();     // «Сохранить записи в CSV…»
     void Copy1Click();        // Ctrl+C in the grid
     void FormDragDrop();      // files and folders dropped on the window

@@ -1,0 +1,158 @@
+#include "app/databasetransfer.h"
+
+#include "app/version.h"
+#include "dbexport/sqlite.h"
+#include "tables/file.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProgressDialog>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace app {
+
+dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,
+                                  const std::vector<std::string> &paths, const std::vector<int> &codePages)
+{
+    struct {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        int index = -1, count = 0;
+        std::string path;
+        dbexport::Result result;
+        std::exception_ptr failure;
+    } state;
+    std::atomic<bool> cancel{false};
+    const std::string target = file.toStdString();
+
+    std::thread worker([&] {
+        try {
+            std::unique_ptr<dbexport::Target> sqlite = dbexport::openSqlite(target);
+            dbexport::Options options;
+            options.replace = true;
+            options.cancel = &cancel;
+            options.codePageOf = [&codePages](size_t i) { return i < codePages.size() ? codePages[i] : 0; };
+            options.progress = [&state](int index, int count, const std::string &path) {
+                const std::lock_guard lock(state.mutex);
+                state.index = index;
+                state.count = count;
+                state.path = path;
+                state.changed.notify_one();
+            };
+            dbexport::Result result = dbexport::exportTables(*sqlite, names, paths, options);
+            const std::lock_guard lock(state.mutex);
+            state.result = std::move(result);
+        } catch (...) {
+            const std::lock_guard lock(state.mutex);
+            state.failure = std::current_exception();
+        }
+        const std::lock_guard lock(state.mutex);
+        state.done = true;
+        state.changed.notify_one();
+    });
+
+    // The busy pointer from the first moment; the window with Отмена once the move has taken
+    // half a second. User input reaches that window alone (it is modal), so nothing else starts.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> dialog;
+    std::unique_lock lock(state.mutex);
+    while (!state.done) {
+        state.changed.wait_for(lock, std::chrono::milliseconds(50));
+        if (state.done)
+            break;
+        const int index = state.index, count = state.count;
+        const std::string path = state.path;
+        lock.unlock();
+        if (!dialog && clock.elapsed() >= 500) {
+            dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Отмена"), 0, 1, parent);
+            dialog->setWindowTitle(QString::fromUtf8(version::applicationTitle));
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setMinimumDuration(0);
+            dialog->setAutoReset(false);
+            dialog->setAutoClose(false);
+            dialog->show();
+        }
+        if (dialog && index >= 0) {
+            dialog->setMaximum(count);
+            dialog->setValue(index);
+            dialog->setLabelText(QStringLiteral("Таблица %1 из %2: %3")
+                                     .arg(index + 1)
+                                     .arg(count)
+                                     .arg(QString::fromStdString(tables::splitPath(path).name)));
+        }
+        QCoreApplication::processEvents();
+        if (dialog && dialog->wasCanceled() && !cancel.load()) {
+            cancel = true;
+            dialog->setCancelButton(nullptr);
+            dialog->setLabelText(QStringLiteral("Перенос отменяется…"));
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    dialog.reset();
+    QGuiApplication::restoreOverrideCursor();
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+    return std::move(state.result);
+}
+
+QString transferSummary(const QString &file, const dbexport::Result &result)
+{
+    if (result.cancelled)
+        return QStringLiteral("Перенос отменён. Файл «%1» остался как был.").arg(file);
+    QStringList lines;
+    lines << QStringLiteral("Перенесено в «%1» таблиц: %2 из %3, записей: %4.")
+                 .arg(file)
+                 .arg(result.loadedTables())
+                 .arg(result.tables.size())
+                 .arg(result.records());
+    QStringList unread, findings;
+    for (const dbexport::TableResult &t : result.tables) {
+        if (!t.error.empty()) {
+            unread << QString::fromStdString(t.error);
+            continue;
+        }
+        const QString name = QString::fromStdString(tables::splitPath(t.path).name);
+        for (const std::string &f : t.findings)
+            findings << QStringLiteral("«%1»: %2").arg(name, QString::fromStdString(f));
+        for (const std::string &n : t.notes)
+            findings << QStringLiteral("«%1»: %2").arg(name, QString::fromStdString(n));
+    }
+    if (!unread.isEmpty())
+        lines << QStringLiteral("Не прочитаны (%1):").arg(unread.size()) << unread;
+    constexpr int kShown = 10;
+    if (!findings.isEmpty()) {
+        lines << QStringLiteral("Замечания (%1):").arg(findings.size());
+        lines << findings.mid(0, kShown);
+        if (findings.size() > kShown)
+            lines << QStringLiteral("… и ещё %1.").arg(findings.size() - kShown);
+    }
+    if (unread.isEmpty() && findings.isEmpty())
+        lines << QStringLiteral("Все значения сверены с таблицами, расхождений нет.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString suggestedDatabaseName(const std::vector<std::string> &paths)
+{
+    if (paths.empty())
+        return QStringLiteral("tables.sqlite");
+    std::string folder = paths.front();
+    std::string base = folder;
+    while (!base.empty() && (base.back() == '/' || base.back() == '\\'))
+        base.pop_back();
+    const std::string name = tables::splitPath(base).name;
+    return QString::fromStdString(folder + (name.empty() ? std::string("tables") : name) + ".sqlite");
+}
+
+} // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+// «Перенести в базу SQLite…»: the listed tables moved into one SQLite file from the window, the
+// same operation as zorvik --sqlite, with a progress window that can cancel it.
+#include "dbexport/export.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace app {
+
+// Loads the pick list (its tables each read in the code page at the same position of
+// `codePages`, 0 = as the table says) into the SQLite file `file`; tables of the same names
+// already in it are made again (the save dialog has asked whether to replace the file). Runs on
+// a thread of its own; meanwhile a modal window (after half a second) says which table is being
+// moved and offers Отмена, and the windows repaint. A cancelled run leaves the file as it was
+// and says so in the result. Throws tables::Error, the file unchanged, when the file cannot be
+// written.
+dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,
+                                  const std::vector<std::string> &paths, const std::vector<int> &codePages);
+
+// The one box after a transfer: what was moved (tables, records), the tables that could not be
+// read, and the findings, the first ones named.
+QString transferSummary(const QString &file, const dbexport::Result &result);
+
+// The file the save dialog offers: the first listed table's folder, named after that folder.
+QString suggestedDatabaseName(const std::vector<std::string> &paths);
+
+} // namespace app

@@ -1,0 +1,206 @@
+// The listed tables into SQLite from the window: «Перенести в базу SQLite…» in the list box's
+// context menu, the save dialog's answer, the box after it, and Отмена in the progress window of
+// a long move (the older file stays as it was, nothing is left beside it).
+#include "shippedcatalogue.h"
+#include "app/dialogs.h"
+#include "app/zorviewform.h"
+
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(ZORVIK_FIXTURES);
+
+class ScriptedDialogs final : public app::Dialogs {
+public:
+    QStringList folders;
+    QString saveAs;
+    QStringList messages, errors;
+
+    QStringList openFiles(QWidget *, const app::OpenDialog &) override { return {}; }
+    void message(QWidget *, const QString &text) override { messages << text; }
+    void error(QWidget *, const QString &text) override { errors << text; }
+    void preview(QWidget *, const report::Layout &) override {}
+    void closePreview() override {}
+    QString openFolder(QWidget *, const QString &) override { return folders.isEmpty() ? QString() : folders.takeFirst(); }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return saveAs; }
+};
+
+class Workspace {
+public:
+    Workspace()
+    {
+        QDir::setCurrent(dir_.path());
+        QDir().mkpath("Data");
+        for (const char *file : {"ZORMain.dbf", "ZORMAIN.MDX", "ZORDet.dbf", "ZORDET.MDX"}) {
+            const QString target = QStringLiteral("Data/") + QLatin1String(file);
+            QFile::copy(shippedCatalogue() + QLatin1String(file), target);
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+        }
+        QDir().mkpath("tree");
+    }
+    ~Workspace() { QDir::setCurrent(previous_); }
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    void put(const QString &fixture, const QString &to) const { QFile::copy(kFixtures + u'/' + fixture, path(to)); }
+
+private:
+    QString previous_ = QDir::currentPath();
+    QTemporaryDir dir_;
+};
+
+// A dBASE III table of `records` records with one character field NAME C(20).
+void writeBigTable(const QString &path, int records)
+{
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    out[1] = 124; out[2] = 1; out[3] = 1;
+    std::memcpy(out.data() + 4, &records, 4);
+    const uint16_t headerLength = 32 + 32 + 1, recordLength = 1 + 20;
+    std::memcpy(out.data() + 8, &headerLength, 2);
+    std::memcpy(out.data() + 10, &recordLength, 2);
+    QByteArray field(32, '\0');
+    std::memcpy(field.data(), "NAME", 4);
+    field[11] = 'C';
+    field[16] = 20;
+    out += field;
+    out += '\x0D';
+    for (int i = 0; i < records; ++i)
+        out += QByteArray(" ") + QByteArray::number(i).leftJustified(20, ' ');
+    out += '\x1A';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(out);
+}
+
+// One number an SQL query gives, or -1.
+long long queryNumber(const QString &database, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TransferWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The listed tables, one of them not a table, into a new file; the box says what was moved.
+    void listedTablesIntoSqlite()
+    {
+        Workspace workspace;
+        workspace.put("dbase/cp866.dbf", "tree/cp866.dbf");
+        workspace.put("dbase/deleted.dbf", "tree/deleted.dbf");
+        workspace.put("paradox/alltypes.db", "tree/alltypes.db");
+        workspace.put("paradox/alltypes.mb", "tree/alltypes.mb");
+        ScriptedDialogs dialogs;
+        TZORViewForm form(dialogs, {});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // Nothing listed: the entry is there but cannot be chosen.
+        QTimer::singleShot(0, [&] {
+            QCOMPARE(form.PopupMenu1->actions().contains(form.Transfer1), true);
+            QVERIFY(!form.Transfer1->isEnabled());
+            form.PopupMenu1->close();
+        });
+        form.PopupMenu1->exec(form.ListBox1->mapToGlobal(QPoint(5, 5)));
+
+        dialogs.folders << workspace.path("tree");
+        form.AddFolder1->trigger();
+        QCOMPARE(form.ListBox1->count(), 3);
+        dialogs.messages.clear();
+        dialogs.saveAs = workspace.path("stock.sqlite");
+        QTimer::singleShot(0, [&] {
+            QVERIFY(form.Transfer1->isEnabled());
+            form.PopupMenu1->close();
+        });
+        form.PopupMenu1->exec(form.ListBox1->mapToGlobal(QPoint(5, 5)));
+        form.Transfer1->trigger();
+
+        QCOMPARE(dialogs.errors, QStringList());
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages.first().startsWith(QStringLiteral("Перенесено в «%1» таблиц: 3 из 3, записей:")
+                                                         .arg(dialogs.saveAs)),
+                 qPrintable(dialogs.messages.first()));
+        QCOMPARE(queryNumber(dialogs.saveAs, "SELECT count(*) FROM zorvik_tables"), 3);
+        // deleted.dbf holds five records, two of them deleted.
+        QCOMPARE(queryNumber(dialogs.saveAs, "SELECT count(*) FROM \"deleted\""), 3);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Отмена in the progress window of a long move: the box says so, the older file is as it
+    // was, and nothing is left beside it.
+    void cancelLeavesTheOlderFile()
+    {
+        Workspace workspace;
+        writeBigTable(workspace.path("tree/big.dbf"), 400000);
+        const QString target = workspace.path("old.sqlite");
+        {
+            QFile older(target);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+        }
+        const QByteArray before = contents(target);
+        ScriptedDialogs dialogs;
+        TZORViewForm form(dialogs, {});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        dialogs.folders << workspace.path("tree");
+        form.AddFolder1->trigger();
+        QCOMPARE(form.ListBox1->count(), 1);
+        dialogs.saveAs = target;
+
+        bool sawWindow = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+                dialog && dialog->isVisible() && !sawWindow) {
+                sawWindow = true;
+                QVERIFY(dialog->labelText().contains(QStringLiteral("big.dbf")));
+                QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+        });
+        look.start(20);
+        form.Transfer1->trigger();
+        look.stop();
+
+        QVERIFY(sawWindow);
+        QCOMPARE(dialogs.errors, QStringList());
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages.first(), QStringLiteral("Перенос отменён. Файл «%1» остался как был.").arg(target));
+        QCOMPARE(contents(target), before);
+        QCOMPARE(QDir(workspace.path(".")).entryList({"old.sqlite*"}, QDir::Files | QDir::Hidden), QStringList{"old.sqlite"});
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(TransferWindowTest)
+#include "test_transfer.moc"
