@@ -19,7 +19,8 @@
 namespace app {
 
 dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,
-                                  const std::vector<std::string> &paths, const std::vector<int> &codePages)
+                                  const std::vector<std::string> &paths, const std::vector<int> &codePages,
+                                  std::chrono::milliseconds delay)
 {
     struct {
         std::mutex mutex;
@@ -60,7 +61,7 @@ dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const st
     });
 
     // The busy pointer from the first moment; the window with Отмена once the move has taken
-    // half a second. User input reaches that window alone (it is modal), so nothing else starts.
+    // longer than the delay. User input reaches that window alone (it is modal), so nothing else starts.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QElapsedTimer clock;
     clock.start();
@@ -73,7 +74,7 @@ dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const st
         const int index = state.index, count = state.count;
         const std::string path = state.path;
         lock.unlock();
-        if (!dialog && clock.elapsed() >= 500) {
+        if (!dialog && clock.elapsed() >= delay.count()) {
             dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Отмена"), 0, 1, parent);
             dialog->setWindowTitle(QString::fromUtf8(version::applicationTitle));
             dialog->setWindowModality(Qt::ApplicationModal);

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,13 @@ namespace app {
 // Loads the pick list (its tables each read in the code page at the same position of
 // `codePages`, 0 = as the table says) into the SQLite file `file`; tables of the same names
 // already in it are made again (the save dialog has asked whether to replace the file). Runs on
-// a thread of its own; meanwhile a modal window (after half a second) says which table is being
-// moved and offers Отмена, and the windows repaint. A cancelled run leaves the file as it was
+// a thread of its own; meanwhile a modal window (once `delay` has passed) says which table is
+// being moved and offers Отмена, and the windows repaint. A cancelled run leaves the file as it was
 // and says so in the result. Throws tables::Error, the file unchanged, when the file cannot be
 // written.
 dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,
-                                  const std::vector<std::string> &paths, const std::vector<int> &codePages);
+                                  const std::vector<std::string> &paths, const std::vector<int> &codePages,
+                                  std::chrono::milliseconds delay = std::chrono::milliseconds(500));
 
 // The one box after a transfer: what was moved (tables, records), the tables that could not be
 // read, and the findings, the first ones named.

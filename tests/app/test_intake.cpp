@@ -176,7 +176,7 @@ private slots:
         QStringList texts;
         for (QAction *action : form.PopupMenu1->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{"Добавить папку…", "Убрать из списка", "Кодовая страница"}));
+        QCOMPARE(texts, (QStringList{"Добавить папку…", "Убрать из списка", "Кодовая страница", "", "Перенести в базу SQLite…"}));
 
         // «Добавить папку…»: the same search as a drop; a cancelled dialog clears FilesChosen.
         dialogs.folders << workspace.path("tree/b2");

@@ -162,7 +162,7 @@ private slots:
     void cancelLeavesTheOlderFile()
     {
         Workspace workspace;
-        writeBigTable(workspace.path("tree/big.dbf"), 400000);
+        writeBigTable(workspace.path("tree/big.dbf"), 3000000);
         const QString target = workspace.path("old.sqlite");
         {
             QFile older(target);
