@@ -100,6 +100,13 @@ bool plainDecimal(std::string_view s)
     return digits > 0 && dots <= 1;
 }
 
+// `n` decimal digits of `value` written into `out` at `at` (the places are there).
+void putDigits(std::string &out, size_t at, int n, int value)
+{
+    for (int i = n - 1; i >= 0; --i, value /= 10)
+        out[at + size_t(i)] = char('0' + value % 10);
+}
+
 } // namespace
 
 std::string cutName(const std::string &name, size_t maxBytes)
@@ -274,22 +281,25 @@ std::string dateText(int64_t day)
     const int d = int(doy - (153 * mp + 2) / 5 + 1);
     const int m = int(mp < 10 ? mp + 3 : mp - 9);
     const int y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
-    return buffer;
+    std::string out = "0000-00-00";
+    putDigits(out, 0, 4, y);
+    putDigits(out, 5, 2, m);
+    putDigits(out, 8, 2, d);
+    return out;
 }
 
 std::string timeOfDayText(int64_t ms)
 {
     if (ms < 0 || ms >= tables::kDayMs)
         return {};
-    char buffer[32];
-    const int h = int(ms / 3600000), m = int(ms / 60000 % 60), s = int(ms / 1000 % 60), f = int(ms % 1000);
+    const int f = int(ms % 1000);
+    std::string out = f ? "00:00:00.000" : "00:00:00";
+    putDigits(out, 0, 2, int(ms / 3600000));
+    putDigits(out, 3, 2, int(ms / 60000 % 60));
+    putDigits(out, 6, 2, int(ms / 1000 % 60));
     if (f)
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", h, m, s, f);
-    else
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, s);
-    return buffer;
+        putDigits(out, 9, 3, f);
+    return out;
 }
 
 std::optional<Cell> cellOf(const Column &column, const tables::Value &value, const std::string &exact,
