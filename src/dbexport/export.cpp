@@ -232,10 +232,9 @@ private:
     {
         for (size_t c = 0; c < row.size(); ++c) {
             const int field = plan_.fields[c];
-            const tables::Value v = source_.wholeValue(r, field);
             const std::string exact = exact_[c] ? dbf_->decimalText(r, field) : std::string();
             std::string why;
-            std::optional<Cell> cell = cellOf(plan_.table.columns[c], v, exact, why);
+            std::optional<Cell> cell = cellOf(plan_.table.columns[c], source_.wholeValue(r, field), exact, why);
             row[c] = cell ? std::move(*cell) : Cell::none();
             if (!cell && report)
                 problem(c, r, why);

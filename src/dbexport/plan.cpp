@@ -302,7 +302,7 @@ std::string timeOfDayText(int64_t ms)
     return out;
 }
 
-std::optional<Cell> cellOf(const Column &column, const tables::Value &value, const std::string &exact,
+std::optional<Cell> cellOf(const Column &column, tables::Value value, const std::string &exact,
                            std::string &why)
 {
     using K = tables::Value::Kind;
@@ -321,7 +321,7 @@ std::optional<Cell> cellOf(const Column &column, const tables::Value &value, con
     case SqlType::Varchar: {
         std::string text;
         if (value.kind == K::Text || value.kind == K::Memo) {
-            text = value.text;
+            text = std::move(value.text);
         } else if (!tables::appendNeutral(text, value)) {
             return misfit("значение не читается");
         }
@@ -331,7 +331,7 @@ std::optional<Cell> cellOf(const Column &column, const tables::Value &value, con
         }
         if (text.find('\0') != std::string::npos)
             return misfit("в тексте есть нулевые байты");
-        return Cell::of(text);
+        return Cell::of(std::move(text));
     }
     case SqlType::Integer:
     case SqlType::Bigint:
@@ -406,7 +406,7 @@ std::optional<Cell> cellOf(const Column &column, const tables::Value &value, con
     case SqlType::Bytes:
         if (value.kind == K::Binary && int64_t(value.text.size()) != value.size)
             return misfit("байты значения не прочитаны");
-        return Cell::of(value.text);
+        return Cell::of(std::move(value.text));
     }
     return Cell::none();
 }

@@ -102,7 +102,29 @@ std::string columnList(const TablePlan &t)
     return out;
 }
 
-// A column of a row read back, in the canonical text of its type.
+// A column of a row read back, in the canonical text of its type. Text is put into the cell's
+// own string (read back row after row into the same cells, without allocating each time).
+Cell readCell(sqlite3_stmt *st, int i, const Column &c);
+
+void readCellInto(sqlite3_stmt *st, int i, const Column &c, Cell &out)
+{
+    const int kind = sqlite3_column_type(st, i);
+    if (kind == SQLITE_NULL) {
+        out.null = true;
+        out.text.clear();
+        return;
+    }
+    if (kind == SQLITE_BLOB || (kind == SQLITE_TEXT && c.type != SqlType::Numeric && c.type != SqlType::Double &&
+                                c.type != SqlType::Boolean)) {
+        const void *p = kind == SQLITE_BLOB ? sqlite3_column_blob(st, i) : sqlite3_column_text(st, i);
+        const int n = sqlite3_column_bytes(st, i);
+        out.null = false;
+        out.text.assign(p ? static_cast<const char *>(p) : "", size_t(n));
+        return;
+    }
+    out = readCell(st, i, c);
+}
+
 Cell readCell(sqlite3_stmt *st, int i, const Column &c)
 {
     const int kind = sqlite3_column_type(st, i);
@@ -112,6 +134,11 @@ Cell readCell(sqlite3_stmt *st, int i, const Column &c)
         const void *p = sqlite3_column_blob(st, i);
         const int n = sqlite3_column_bytes(st, i);
         return Cell::of(p ? std::string(static_cast<const char *>(p), size_t(n)) : std::string());
+    }
+    if (kind == SQLITE_INTEGER && (c.type == SqlType::Integer || c.type == SqlType::Bigint)) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(st, i)).ptr;
+        return Cell::of(std::string(buffer, end));
     }
     const auto text = [&] {
         const unsigned char *p = sqlite3_column_text(st, i);
@@ -159,7 +186,7 @@ public:
             throw tables::Error("SQLite: " + std::string(sqlite3_errstr(rc)));
         row.resize(table_.columns.size());
         for (size_t i = 0; i < row.size(); ++i)
-            row[i] = readCell(st_, int(i), table_.columns[i]);
+            readCellInto(st_, int(i), table_.columns[i], row[i]);
         return true;
     }
 
