@@ -72,6 +72,8 @@ std::string typeName(const Column &column)
     case SqlType::Integer: return "integer";
     case SqlType::Bigint: return "bigint";
     case SqlType::Numeric:
+        if (column.width == 0)
+            return "numeric";
         return "numeric(" + std::to_string(column.width) + "," + std::to_string(column.decimals) + ")";
     case SqlType::Double: return "double precision";
     case SqlType::Date: return "date";

@@ -160,8 +160,9 @@ Column columnOf(const tables::FieldInfo &field, const std::string &format)
             c.type = SqlType::Numeric;
             c.width = 19;
             c.decimals = 4;
-        } else { // Paradox money is a double on the disk: kept as that double
-            c.type = SqlType::Double;
+        } else { // Paradox money is a double on the disk: its exact decimal, any scale
+            c.type = SqlType::Numeric;
+            c.width = 0;
         }
         break;
     case tables::ftBCD:
@@ -336,6 +337,14 @@ std::optional<Cell> cellOf(const Column &column, tables::Value value, const std:
     case SqlType::Integer:
     case SqlType::Bigint:
     case SqlType::Numeric: {
+        if (column.type == SqlType::Numeric && column.width == 0) {
+            if (value.kind != K::Number && value.kind != K::Currency)
+                return misfit("не число");
+            std::string decimal = canonical::ofDoubleFixed(value.number);
+            if (decimal.find_first_of("ni") != std::string::npos)
+                return misfit("число «" + decimal + "» не записать");
+            return Cell::of(canonical::numericText(decimal, 0));
+        }
         std::string decimal;
         if (value.kind == K::Integer) {
             decimal = std::to_string(value.integer);

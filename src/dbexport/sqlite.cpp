@@ -81,6 +81,8 @@ std::string declared(const Column &c)
     case SqlType::Integer: return "INTEGER";
     case SqlType::Bigint: return "BIGINT";
     case SqlType::Numeric:
+        if (c.width == 0)
+            return "NUMERIC";
         // A double holds 15 digits: wider numbers are kept as their exact decimal text.
         return std::string(c.width > kRealDigits ? "DECIMAL_TEXT(" : "NUMERIC(") + std::to_string(c.width) + "," +
                std::to_string(c.decimals) + ")";
@@ -151,6 +153,8 @@ Cell readCell(sqlite3_stmt *st, int i, const Column &c)
             // Numeric affinity kept the value as a double: its shortest text (the decimal it was
             // given, where that had at most 15 digits), at the declared decimals.
             const double value = sqlite3_column_double(st, i);
+            if (c.width == 0) // no declared scale: the double's own decimal
+                return Cell::of(canonical::numericText(canonical::ofDoubleFixed(value), 0));
             std::string t = canonical::ofDouble(value);
             if (t.find_first_of("eEni") != std::string::npos) {
                 char buffer[512];

@@ -176,6 +176,10 @@ def main():
         alltypes = server.rows("alltypes")
         check(alltypes[0][8] == "\\x000102feff7f", f"Paradox blob: {alltypes[0][8]!r}")
         check(alltypes[0][15] == "12345.67", f"BCD: {alltypes[0][15]!r}")
+        check(alltypes[0][4] == "1234.56", f"Paradox money: {alltypes[0][4]!r}")
+        r = server.psql("-At", "-c", "SELECT data_type FROM information_schema.columns WHERE table_name = 'alltypes'"
+                                     " AND column_name = 'MONEY'")
+        check(r.stdout.strip() == "numeric", f"Paradox money's type: {r.stdout!r}")
         # The identity continues after the largest value.
         r = server.psql("-At", "-c", 'INSERT INTO alltypes ("ALPHA") VALUES (\'new\') RETURNING "AUTOINC"')
         check(r.stdout.split("\n")[0] == "4", f"identity after 1, 2, 3 gave {r.stdout!r} {r.stderr}")
