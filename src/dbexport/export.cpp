@@ -144,8 +144,12 @@ public:
         Row row(plan_.table.columns.size());
         const int64_t count = source_.recordCount();
         for (int64_t r = 0; r < count; ++r) {
-            if ((r & 1023) == 0 && cancelled(options))
-                return false;
+            if ((r & 1023) == 0) {
+                if (options.records)
+                    options.records(r, count);
+                if (cancelled(options))
+                    return false;
+            }
             // Only the source's failures are caught here: the target's end the load.
             try {
                 if (source_.isDeleted(r)) {

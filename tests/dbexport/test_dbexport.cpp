@@ -434,6 +434,13 @@ TEST(SqliteExport, ACancelledOrUncommittedLoadLeavesNoFileAndTheOldOneAsItWas)
     EXPECT_FALSE(fs::exists(db));
     EXPECT_FALSE(partsLeft(dir.path()));
 
+    // Cancelled in the middle of a table (many.db has 5000 records).
+    cancel = false;
+    options.records = [&cancel](int64_t done, int64_t) { cancel = done >= 2048; };
+    EXPECT_TRUE(exportTables(*openSqlite(db.string()), picked.names, picked.paths, options).cancelled);
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_FALSE(partsLeft(dir.path()));
+
     // A database already there: kept byte for byte by a target given up.
     exportTables(*openSqlite(db.string()), picked.names, picked.paths);
     const std::string before = fileBytes(db);
