@@ -470,6 +470,12 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
             t.error = fileMessage(t.path, e.what());
             continue;
         }
+        // The plan's columns are the reader's fields in order; a description that lists others
+        // (a header read differently the second time) is not guessed at.
+        if (source->fields().size() != plan.fields.size()) {
+            t.error = fileMessage(t.path, "поля таблицы прочитаны не так, как при её описании");
+            continue;
+        }
         // What the reader found wrong on opening (records the header counts but the file lacks, a
         // memo file missing) means that not everything arrives.
         if (std::string warning = source->warning(); !warning.empty()) {
