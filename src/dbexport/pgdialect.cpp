@@ -37,6 +37,12 @@ std::string columnList(const TablePlan &table)
 
 } // namespace
 
+const char *const kSessionSettings = "SET client_encoding = 'UTF8';\n"
+                                     "SET standard_conforming_strings = on;\n"
+                                     "SET DateStyle = 'ISO, YMD';\n"
+                                     "SET bytea_output = 'hex';\n"
+                                     "SET extra_float_digits = 1;\n";
+
 std::string quoteName(std::string_view name)
 {
     std::string out = "\"";

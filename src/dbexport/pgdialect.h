@@ -8,6 +8,11 @@
 
 namespace dbexport::pg {
 
+// The session settings the text above assumes, one statement each ending in ";\n": UTF-8,
+// standard strings, ISO dates, bytea in hexadecimal, doubles in their shortest exact text.
+// The PostgreSQL target runs them after connecting; the script starts with them.
+extern const char *const kSessionSettings;
+
 // A name quoted for PostgreSQL: "name", with a quote inside doubled.
 std::string quoteName(std::string_view name);
 // "schema"."table".
