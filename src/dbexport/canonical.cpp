@@ -19,6 +19,15 @@ std::string ofDouble(double value)
     return std::string(buffer, end);
 }
 
+std::string ofDoubleFixed(double value)
+{
+    if (std::isnan(value) || std::isinf(value) || value == 0)
+        return ofDouble(value);
+    char buffer[400]; // the longest fixed form of a double has 309 digits before the dot
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    return std::string(buffer, end);
+}
+
 std::string doubleText(std::string_view text)
 {
     double value = 0;

@@ -8,6 +8,9 @@ namespace dbexport::canonical {
 
 // The shortest text that reads back as the same double: "0.1", "1e+100", "-2.5"; "nan", "inf".
 std::string ofDouble(double value);
+// The shortest plain decimal that reads back as the same double, never in exponent form:
+// "1234.5", "100000000000000000000"; "nan", "inf" as ofDouble.
+std::string ofDoubleFixed(double value);
 // A database's text of a double ("1e+10", "10000000000", "0.1") in the canonical form; the text
 // as given when it is not a number.
 std::string doubleText(std::string_view text);

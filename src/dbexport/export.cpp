@@ -144,8 +144,12 @@ public:
         Row row(plan_.table.columns.size());
         const int64_t count = source_.recordCount();
         for (int64_t r = 0; r < count; ++r) {
-            if ((r & 1023) == 0 && cancelled(options))
-                return false;
+            if ((r & 1023) == 0) {
+                if (options.records)
+                    options.records(r, count);
+                if (cancelled(options))
+                    return false;
+            }
             // Only the source's failures are caught here: the target's end the load.
             try {
                 if (source_.isDeleted(r)) {
@@ -232,10 +236,9 @@ private:
     {
         for (size_t c = 0; c < row.size(); ++c) {
             const int field = plan_.fields[c];
-            const tables::Value v = source_.wholeValue(r, field);
             const std::string exact = exact_[c] ? dbf_->decimalText(r, field) : std::string();
             std::string why;
-            std::optional<Cell> cell = cellOf(plan_.table.columns[c], v, exact, why);
+            std::optional<Cell> cell = cellOf(plan_.table.columns[c], source_.wholeValue(r, field), exact, why);
             row[c] = cell ? std::move(*cell) : Cell::none();
             if (!cell && report)
                 problem(c, r, why);
@@ -465,6 +468,12 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
             source = tables::openRecordSource(t.path, tables::ttDefault, options.codePageOf ? options.codePageOf(i) : 0);
         } catch (const tables::Error &e) {
             t.error = fileMessage(t.path, e.what());
+            continue;
+        }
+        // The plan's columns are the reader's fields in order; a description that lists others
+        // (a header read differently the second time) is not guessed at.
+        if (source->fields().size() != plan.fields.size()) {
+            t.error = fileMessage(t.path, "поля таблицы прочитаны не так, как при её описании");
             continue;
         }
         // What the reader found wrong on opening (records the header counts but the file lacks, a

@@ -39,6 +39,8 @@ struct Options {
     bool replace = false;              // tables of the same names are dropped and made again
     // Called before each table is loaded, with its position among `count`.
     std::function<void(int index, int count, const std::string &path)> progress{};
+    // Called now and then while a table's records are loaded: how many of its records were read.
+    std::function<void(int64_t done, int64_t count)> records{};
     // Set from anywhere to stop; checked between records. A cancelled run commits nothing.
     const std::atomic<bool> *cancel = nullptr;
     // The code page the user chose for the i-th table (0: as the table says).

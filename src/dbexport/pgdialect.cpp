@@ -5,6 +5,12 @@
 
 namespace dbexport::pg {
 
+const char *const kSessionSettings = "SET client_encoding = 'UTF8';\n"
+                                     "SET standard_conforming_strings = on;\n"
+                                     "SET DateStyle = 'ISO, YMD';\n"
+                                     "SET bytea_output = 'hex';\n"
+                                     "SET extra_float_digits = 1;\n";
+
 std::string quoteIdent(std::string_view name)
 {
     std::string out;

@@ -10,6 +10,11 @@
 
 namespace dbexport::pg {
 
+// The session settings the text below assumes, one statement each ending in ";\n": UTF-8,
+// standard strings, ISO dates, bytea in hexadecimal, doubles in their shortest exact text. The
+// script starts with them.
+extern const char *const kSessionSettings;
+
 // The name in double quotes, inner double quotes doubled: a"b -> "a""b".
 std::string quoteIdent(std::string_view name);
 // "schema"."name".

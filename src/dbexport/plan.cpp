@@ -100,6 +100,13 @@ bool plainDecimal(std::string_view s)
     return digits > 0 && dots <= 1;
 }
 
+// `n` decimal digits of `value` written into `out` at `at` (the places are there).
+void putDigits(std::string &out, size_t at, int n, int value)
+{
+    for (int i = n - 1; i >= 0; --i, value /= 10)
+        out[at + size_t(i)] = char('0' + value % 10);
+}
+
 } // namespace
 
 std::string cutName(const std::string &name, size_t maxBytes)
@@ -153,8 +160,9 @@ Column columnOf(const tables::FieldInfo &field, const std::string &format)
             c.type = SqlType::Numeric;
             c.width = 19;
             c.decimals = 4;
-        } else { // Paradox money is a double on the disk: kept as that double
-            c.type = SqlType::Double;
+        } else { // Paradox money is a double on the disk: its exact decimal, any scale
+            c.type = SqlType::Numeric;
+            c.width = 0;
         }
         break;
     case tables::ftBCD:
@@ -274,25 +282,28 @@ std::string dateText(int64_t day)
     const int d = int(doy - (153 * mp + 2) / 5 + 1);
     const int m = int(mp < 10 ? mp + 3 : mp - 9);
     const int y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
-    return buffer;
+    std::string out = "0000-00-00";
+    putDigits(out, 0, 4, y);
+    putDigits(out, 5, 2, m);
+    putDigits(out, 8, 2, d);
+    return out;
 }
 
 std::string timeOfDayText(int64_t ms)
 {
     if (ms < 0 || ms >= tables::kDayMs)
         return {};
-    char buffer[32];
-    const int h = int(ms / 3600000), m = int(ms / 60000 % 60), s = int(ms / 1000 % 60), f = int(ms % 1000);
+    const int f = int(ms % 1000);
+    std::string out = f ? "00:00:00.000" : "00:00:00";
+    putDigits(out, 0, 2, int(ms / 3600000));
+    putDigits(out, 3, 2, int(ms / 60000 % 60));
+    putDigits(out, 6, 2, int(ms / 1000 % 60));
     if (f)
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", h, m, s, f);
-    else
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, s);
-    return buffer;
+        putDigits(out, 9, 3, f);
+    return out;
 }
 
-std::optional<Cell> cellOf(const Column &column, const tables::Value &value, const std::string &exact,
+std::optional<Cell> cellOf(const Column &column, tables::Value value, const std::string &exact,
                            std::string &why)
 {
     using K = tables::Value::Kind;
@@ -311,7 +322,7 @@ std::optional<Cell> cellOf(const Column &column, const tables::Value &value, con
     case SqlType::Varchar: {
         std::string text;
         if (value.kind == K::Text || value.kind == K::Memo) {
-            text = value.text;
+            text = std::move(value.text);
         } else if (!tables::appendNeutral(text, value)) {
             return misfit("значение не читается");
         }
@@ -321,11 +332,19 @@ std::optional<Cell> cellOf(const Column &column, const tables::Value &value, con
         }
         if (text.find('\0') != std::string::npos)
             return misfit("в тексте есть нулевые байты");
-        return Cell::of(text);
+        return Cell::of(std::move(text));
     }
     case SqlType::Integer:
     case SqlType::Bigint:
     case SqlType::Numeric: {
+        if (column.type == SqlType::Numeric && column.width == 0) {
+            if (value.kind != K::Number && value.kind != K::Currency)
+                return misfit("не число");
+            std::string decimal = canonical::ofDoubleFixed(value.number);
+            if (decimal.find_first_of("ni") != std::string::npos)
+                return misfit("число «" + decimal + "» не записать");
+            return Cell::of(canonical::numericText(decimal, 0));
+        }
         std::string decimal;
         if (value.kind == K::Integer) {
             decimal = std::to_string(value.integer);
@@ -396,7 +415,7 @@ std::optional<Cell> cellOf(const Column &column, const tables::Value &value, con
     case SqlType::Bytes:
         if (value.kind == K::Binary && int64_t(value.text.size()) != value.size)
             return misfit("байты значения не прочитаны");
-        return Cell::of(value.text);
+        return Cell::of(std::move(value.text));
     }
     return Cell::none();
 }

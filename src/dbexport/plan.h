@@ -42,7 +42,7 @@ std::string cutName(const std::string &name, size_t maxBytes);
 // dBASE number (DbfFile::decimalText), empty when it has none. A value the column cannot hold
 // (a Missing cell, text in a number field, a number too wide for its column) gives no cell:
 // the caller writes NULL and names the cell in a finding, with `why` saying what was wrong.
-std::optional<Cell> cellOf(const Column &column, const tables::Value &value, const std::string &exact,
+std::optional<Cell> cellOf(const Column &column, tables::Value value, const std::string &exact,
                            std::string &why);
 
 // Day number (1 = 0001-01-01) as YYYY-MM-DD; empty out of 0001..9999.

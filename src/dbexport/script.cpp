@@ -18,11 +18,9 @@ public:
     ScriptTarget(const std::string &path, const std::string &schema, bool replace)
         : out_(path), schema_(schema), replace_(replace)
     {
-        text_ = "-- Written by zorvik: psql -v ON_ERROR_STOP=1 -f THIS_FILE\n"
-                "\\set ON_ERROR_STOP on\n"
-                "SET client_encoding = 'UTF8';\n"
-                "SET standard_conforming_strings = on;\n"
-                "BEGIN;\n";
+        text_ = std::string("-- Written by zorvik: psql -v ON_ERROR_STOP=1 -f THIS_FILE\n"
+                            "\\set ON_ERROR_STOP on\n") +
+                pg::kSessionSettings + "BEGIN;\n";
     }
 
     size_t maxNameBytes() const override { return 63; }

@@ -81,6 +81,8 @@ std::string declared(const Column &c)
     case SqlType::Integer: return "INTEGER";
     case SqlType::Bigint: return "BIGINT";
     case SqlType::Numeric:
+        if (c.width == 0)
+            return "NUMERIC";
         // A double holds 15 digits: wider numbers are kept as their exact decimal text.
         return std::string(c.width > kRealDigits ? "DECIMAL_TEXT(" : "NUMERIC(") + std::to_string(c.width) + "," +
                std::to_string(c.decimals) + ")";
@@ -102,7 +104,29 @@ std::string columnList(const TablePlan &t)
     return out;
 }
 
-// A column of a row read back, in the canonical text of its type.
+// A column of a row read back, in the canonical text of its type. Text is put into the cell's
+// own string (read back row after row into the same cells, without allocating each time).
+Cell readCell(sqlite3_stmt *st, int i, const Column &c);
+
+void readCellInto(sqlite3_stmt *st, int i, const Column &c, Cell &out)
+{
+    const int kind = sqlite3_column_type(st, i);
+    if (kind == SQLITE_NULL) {
+        out.null = true;
+        out.text.clear();
+        return;
+    }
+    if (kind == SQLITE_BLOB || (kind == SQLITE_TEXT && c.type != SqlType::Numeric && c.type != SqlType::Double &&
+                                c.type != SqlType::Boolean)) {
+        const void *p = kind == SQLITE_BLOB ? sqlite3_column_blob(st, i) : sqlite3_column_text(st, i);
+        const int n = sqlite3_column_bytes(st, i);
+        out.null = false;
+        out.text.assign(p ? static_cast<const char *>(p) : "", size_t(n));
+        return;
+    }
+    out = readCell(st, i, c);
+}
+
 Cell readCell(sqlite3_stmt *st, int i, const Column &c)
 {
     const int kind = sqlite3_column_type(st, i);
@@ -112,6 +136,11 @@ Cell readCell(sqlite3_stmt *st, int i, const Column &c)
         const void *p = sqlite3_column_blob(st, i);
         const int n = sqlite3_column_bytes(st, i);
         return Cell::of(p ? std::string(static_cast<const char *>(p), size_t(n)) : std::string());
+    }
+    if (kind == SQLITE_INTEGER && (c.type == SqlType::Integer || c.type == SqlType::Bigint)) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(st, i)).ptr;
+        return Cell::of(std::string(buffer, end));
     }
     const auto text = [&] {
         const unsigned char *p = sqlite3_column_text(st, i);
@@ -124,6 +153,8 @@ Cell readCell(sqlite3_stmt *st, int i, const Column &c)
             // Numeric affinity kept the value as a double: its shortest text (the decimal it was
             // given, where that had at most 15 digits), at the declared decimals.
             const double value = sqlite3_column_double(st, i);
+            if (c.width == 0) // no declared scale: the double's own decimal
+                return Cell::of(canonical::numericText(canonical::ofDoubleFixed(value), 0));
             std::string t = canonical::ofDouble(value);
             if (t.find_first_of("eEni") != std::string::npos) {
                 char buffer[512];
@@ -159,7 +190,7 @@ public:
             throw tables::Error("SQLite: " + std::string(sqlite3_errstr(rc)));
         row.resize(table_.columns.size());
         for (size_t i = 0; i < row.size(); ++i)
-            row[i] = readCell(st_, int(i), table_.columns[i]);
+            readCellInto(st_, int(i), table_.columns[i], row[i]);
         return true;
     }
 

@@ -8,7 +8,8 @@
 //   Null      no value (a blank number or date, a VFP null, a logical "?")
 //   Text      UTF-8, trailing blanks trimmed (memo text as it is)
 //   Integer   decimal digits with an optional '-': -1234
-//   Numeric   plain decimal with exactly `decimals` digits after a dot ("12.50"; none: "12")
+//   Numeric   plain decimal with exactly `decimals` digits after a dot ("12.50"; none: "12"); where
+//             the column declares no precision (width 0), the shortest plain decimal ("1234.5")
 //   Double    the shortest text that reads back as the same double ("0.1", "1e+100")
 //   Date      YYYY-MM-DD
 //   Time      HH:MM:SS, with .mmm when there are milliseconds
@@ -27,7 +28,7 @@ enum class SqlType { Text, Varchar, Integer, Bigint, Numeric, Double, Date, Time
 struct Column {
     std::string name;        // as in the database (decoded, uncut; the target quotes it)
     SqlType type = SqlType::Text;
-    int width = 0;           // Varchar: characters; Numeric: precision
+    int width = 0;           // Varchar: characters; Numeric: precision (0: none declared)
     int decimals = 0;        // Numeric: scale
     bool identity = false;   // autoincrement: an integer key the database continues
 };

@@ -89,6 +89,9 @@ TEST(CellText, EachColumnTypeGivesTheCanonicalTextOrRefusesWhatItCannotHold)
         {"stars in a number field", column(SqlType::Numeric, 9, 2), Value::ofText("*****"), "", std::nullopt},
         {"BCD digits", column(SqlType::Numeric, 32, 2), Value::ofText("-0.5"), "", "-0.50"},
         {"double, shortest", column(SqlType::Double), Value::ofNumber(0.1), "", "0.1"},
+        {"Paradox money: the double's decimal", column(SqlType::Numeric), Value::ofNumber(1234.56), "", "1234.56"},
+        {"large money, no exponent", column(SqlType::Numeric), Value::ofNumber(1e20), "", "100000000000000000000"},
+        {"small money, no exponent", column(SqlType::Numeric), Value::ofNumber(-5e-7), "", "-0.0000005"},
         {"double, large", column(SqlType::Double), Value::ofNumber(-1e100), "", "-1e+100"},
         {"first day", column(SqlType::Date), kind(Value::Kind::Date, 1), "", "0001-01-01"},
         {"a date", column(SqlType::Date), kind(Value::Kind::Date, day), "", "2024-03-15"},
@@ -157,7 +160,7 @@ TEST(ColumnMapping, EachFieldKindGetsItsSqlType)
         {"dBASE", "^", tables::ftFloat, 8, 0, false, false, Bigint, 0, 0, false},
         {"Paradox", "A", tables::ftString, 25, 0, false, false, Varchar, 25, 0, false},
         {"Paradox", "N", tables::ftFloat, 8, 0, false, false, Double, 0, 0, false},
-        {"Paradox", "$", tables::ftCurrency, 8, 0, false, false, Double, 0, 0, false},
+        {"Paradox", "$", tables::ftCurrency, 8, 0, false, false, Numeric, 0, 0, false}, // no declared precision
         {"Paradox", "#", tables::ftBCD, 17, 2, false, false, Numeric, 32, 2, false},
         {"Paradox", "S", tables::ftSmallint, 2, 0, false, false, Integer, 0, 0, false},
         {"Paradox", "+", tables::ftAutoInc, 4, 0, true, false, Integer, 0, 0, true},
@@ -424,6 +427,13 @@ TEST(SqliteExport, ACancelledOrUncommittedLoadLeavesNoFileAndTheOldOneAsItWas)
     const Result cancelled = exportTables(*openSqlite(db.string()), picked.names, picked.paths, options);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(cancelled.status(), 2);
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_FALSE(partsLeft(dir.path()));
+
+    // Cancelled in the middle of a table (many.db has 5000 records).
+    cancel = false;
+    options.records = [&cancel](int64_t done, int64_t) { cancel = done >= 2048; };
+    EXPECT_TRUE(exportTables(*openSqlite(db.string()), picked.names, picked.paths, options).cancelled);
     EXPECT_FALSE(fs::exists(db));
     EXPECT_FALSE(partsLeft(dir.path()));
 

@@ -12,6 +12,7 @@ import decimal
 import os
 import pwd
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -96,6 +97,21 @@ def same(expected, got):
     return got == expected
 
 
+def same_cell(kind, lite, pg):
+    """A cell of the SQLite load (its declared type `kind`) against PostgreSQL's text of it."""
+    if lite is None or pg is None:
+        return lite is None and pg is None
+    if isinstance(lite, bytes):
+        return pg == "\\x" + lite.hex()
+    if kind == "BOOLEAN":
+        return pg == ("t" if lite else "f")
+    if isinstance(lite, (int, float)) or kind.startswith(("NUMERIC", "DECIMAL_TEXT", "INTEGER", "BIGINT")):
+        return decimal.Decimal(str(lite)) == decimal.Decimal(pg) or float(lite) == float(pg)
+    if kind in ("TIME", "TIMESTAMP") and "." in pg:
+        return lite == pg.ljust(len(lite), "0")
+    return lite == pg
+
+
 class Server:
     def __init__(self, folder):
         self.folder = folder
@@ -173,9 +189,30 @@ def main():
                         fail(f"{table} record {n} {field}: psql {got[names.index(field)]!r}, dbfread {value!r}")
         for table, loaded in [(row[0], row[10]) for row in server.rows("zorvik_tables")]:
             check(loaded is not None and len(server.rows(table)) == int(loaded), f"{table}: rows against {loaded}")
+        # Every table, every kind (Paradox and dBASE 7 included): what PostgreSQL holds against what
+        # the verified SQLite load of the same folder holds.
+        lite = os.path.join(work, "same.sqlite")
+        subprocess.run([ZORVIK, "--sqlite", lite, folder], capture_output=True, check=False)
+        con = sqlite3.connect(lite)
+        for (table,) in con.execute("SELECT table_name FROM zorvik_tables WHERE loaded_records IS NOT NULL"):
+            types = [t for (t,) in con.execute("SELECT sql_type FROM zorvik_columns WHERE table_name = ? "
+                                               "ORDER BY position", (table,))]
+            want = con.execute(f'SELECT * FROM "{table}" ORDER BY rowid').fetchall()
+            got = server.rows(table)
+            check(len(want) == len(got), f"{table}: {len(got)} rows in PostgreSQL, {len(want)} in SQLite")
+            for n, (w_row, g_row) in enumerate(zip(want, got), 1):
+                for kind, w, g in zip(types, w_row, g_row):
+                    if not same_cell(kind, w, g):
+                        fail(f"{table} row {n} ({kind}): PostgreSQL {g!r}, SQLite {w!r}")
+        con.close()
+
         alltypes = server.rows("alltypes")
         check(alltypes[0][8] == "\\x000102feff7f", f"Paradox blob: {alltypes[0][8]!r}")
         check(alltypes[0][15] == "12345.67", f"BCD: {alltypes[0][15]!r}")
+        check(alltypes[0][4] == "1234.56", f"Paradox money: {alltypes[0][4]!r}")
+        r = server.psql("-At", "-c", "SELECT data_type FROM information_schema.columns WHERE table_name = 'alltypes'"
+                                     " AND column_name = 'MONEY'")
+        check(r.stdout.strip() == "numeric", f"Paradox money's type: {r.stdout!r}")
         # The identity continues after the largest value.
         r = server.psql("-At", "-c", 'INSERT INTO alltypes ("ALPHA") VALUES (\'new\') RETURNING "AUTOINC"')
         check(r.stdout.split("\n")[0] == "4", f"identity after 1, 2, 3 gave {r.stdout!r} {r.stderr}")
