@@ -92,6 +92,39 @@ std::string findingText(const Finding &f)
         return "файл MB короче своего заголовка (4096 байт)";
     case Finding::NotSecondaryIndex:
         return "это не вторичный индекс Paradox";
+    case Finding::ValTooShort:
+        return "файл короче заголовка (" + a(0) + " байт из 53)";
+    case Finding::ValFieldListDamaged:
+        return "список полей в конце файла повреждён";
+    case Finding::ValCheckPastEnd:
+        return "проверка " + a(0) + " выходит за пределы своей части файла";
+    case Finding::ValCheckNoField:
+        return "проверка " + a(0) + " относится к полю " + a(1) + ", которого в файле нет";
+    case Finding::ValPartsDisagree:
+        return "части файла не сходятся: одна кончается на смещении " + a(0) + ", следующая начинается с " + a(1);
+    case Finding::ValIntegrityDamaged:
+        return "описание ссылочной целостности повреждено";
+    case Finding::ValDependentsFlag:
+        return "неизвестный признак зависимых таблиц (" + a(0) + ")";
+    case Finding::ValidityDamaged:
+        return "файл проверок «" + a(0) + "» повреждён: " + a(1);
+    case Finding::ValidityStale:
+        return "файл проверок «" + a(0) + "» устарел (счётчик изменений " + a(1) + ", у таблицы " + a(2) +
+               "): Paradox его не применяет";
+    case Finding::ValidityFieldsDiffer:
+        return "поля в файле проверок «" + a(0) + "» не совпадают с полями таблицы";
+    case Finding::LookupTableMissing:
+        return "таблицы подстановки «" + a(1) + "» для поля «" + a(0) + "» нет в папке";
+    case Finding::MasterTableMissing:
+        return "главной таблицы «" + a(1) + "» ссылочной целостности «" + a(0) + "» нет в папке";
+    case Finding::DependentTableMissing:
+        return "зависимой таблицы «" + a(1) + "» ссылочной целостности «" + a(0) + "» нет в папке";
+    case Finding::MasterKeyMismatch:
+        return "ссылочная целостность «" + a(0) + "» не совпадает с ключом главной таблицы «" + a(1) + "»";
+    case Finding::RequiredBroken:
+        return "поле «" + a(0) + "» обязательно, но пусто в записях: " + a(1) + " (" + a(2) + ")";
+    case Finding::RangeBroken:
+        return "значение поля «" + a(0) + "» вне допустимых границ в записях: " + a(1) + " (" + a(2) + ")";
     case Finding::Said:
         return a(0);
     }

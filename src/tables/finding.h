@@ -55,6 +55,24 @@ struct Finding {
         NotPrimaryIndex,         // -
         MbShorterThanHeader,     // -
         NotSecondaryIndex,       // -
+        // Said by the .VAL reader.
+        ValTooShort,             // bytes
+        ValFieldListDamaged,     // -
+        ValCheckPastEnd,         // check (1-based)
+        ValCheckNoField,         // check, field (1-based)
+        ValPartsDisagree,        // where one part ends, where the next begins (hexadecimal)
+        ValIntegrityDamaged,     // -
+        ValDependentsFlag,       // the value
+        // The validity checks and referential integrity of a Paradox table.
+        ValidityDamaged,         // file name, what (one of the reader's clauses)
+        ValidityStale,           // file name, its change count, the table's
+        ValidityFieldsDiffer,    // file name
+        LookupTableMissing,      // field, table
+        MasterTableMissing,      // rule, table
+        DependentTableMissing,   // rule, table
+        MasterKeyMismatch,       // rule, master table
+        RequiredBroken,          // field, records, the first record numbers
+        RangeBroken,             // field, records, the first record numbers
         // A reader's own words, as it said them (an Error's text after the file's name).
         Said,                    // text
     };
