@@ -64,6 +64,9 @@ public:
     int keyFieldCount() const { return keyFields_; }
     uint32_t lastAutoIncrement() const { return lastAutoIncrement_; }
     int headerCodePage() const { return headerCodePage_; }
+    // The header's change count (byte 2E): a validity-check file (.VAL) written for another
+    // count is one Paradox no longer applies.
+    int changeCount() const { return changeCount_; }
 
 private:
     struct BlockRef {
@@ -107,6 +110,7 @@ private:
     int keyFields_ = 0;
     uint32_t lastAutoIncrement_ = 0;
     int headerCodePage_ = 0;
+    int changeCount_ = 0;
     FieldDefs fields_;
     std::vector<BlockRef> blocks_;
     int64_t recordCount_ = 0;

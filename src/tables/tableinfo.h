@@ -5,6 +5,7 @@
 // which never throws: a file that cannot be read gets its `error` and whatever was learnt before.
 #include "codepageverdict.h"
 #include "fielddef.h"
+#include "value.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,47 @@ struct IndexTagInfo {
     std::string filter;          // FOR condition, empty when none
 };
 
+// A value a validity check holds: its neutral text (see formatting.h) and the value itself,
+// decoded in the field's own kind.
+struct CheckValue {
+    std::string text;
+    Value value;
+};
+
+struct LookupInfo {
+    std::string table;           // the lookup table's file name, as the .VAL names it
+    bool allCorrespondingFields = false; // else just this field
+    bool help = false;           // help and fill; else fill, no help
+};
+
+// The validity checks on one field, as the table's .VAL holds them.
+struct ValidityInfo {
+    bool required = false;
+    std::optional<CheckValue> minimum, maximum, defaultValue;
+    std::string picture;         // empty when none
+    std::optional<LookupInfo> lookup;
+};
+
+// A referential-integrity rule on the table's own fields: their values must be a key of the master.
+struct IntegrityInfo {
+    std::string name;
+    std::vector<std::string> fields;        // this table's
+    std::string masterTable;                // file name, as the .VAL names it
+    std::vector<std::string> masterFields;  // the master's, by name when the master could be read,
+                                            // else "#n" (1-based position)
+    std::string updateRule;                 // "cascade" or "prohibit"
+    std::string deleteRule;                 // "prohibit" (Paradox keeps no other)
+    std::string index;                      // this table's secondary index keeping the rule
+};
+
+// A table whose referential-integrity rule names this one as its master.
+struct DependentInfo {
+    std::string table;                      // file name, as the .VAL names it
+    std::string rule;
+    std::vector<std::string> fields;        // the dependent's, as IntegrityInfo::masterFields
+    std::string updateRule;                 // as the master's .VAL keeps it
+};
+
 struct FieldInfo {
     int number = 0;              // 1-based position among the table's descriptors
     std::string name;            // exactly as stored, decoded to UTF-8, uncut
@@ -54,6 +96,7 @@ struct FieldInfo {
     std::optional<int64_t> autoNext;  // next value the table will give, when the file says
     std::optional<int64_t> autoStep;
     bool key = false;            // part of the primary key (keyed Paradox table)
+    std::optional<ValidityInfo> validity; // Paradox: the checks its .VAL holds for it
 };
 
 struct TableInfo {
@@ -80,6 +123,8 @@ struct TableInfo {
     std::vector<CompanionInfo> companions;
     std::vector<IndexTagInfo> indexTags;
     std::vector<std::string> keyFields;     // keyed Paradox table: its key fields in order
+    std::vector<IntegrityInfo> referentialIntegrity; // Paradox: rules on its fields (.VAL)
+    std::vector<DependentInfo> dependents;  // Paradox: tables whose rules name it as master (.VAL)
     std::vector<std::string> findings;      // health findings, one short Russian sentence each
     std::vector<FieldInfo> fields;
 };
