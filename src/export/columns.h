@@ -79,6 +79,17 @@ void putText(std::string &out, const Cell &cell);
 // The facts of one table as (label, value) pairs, for the formats for people.
 std::vector<std::pair<std::string, std::string>> facts(const tables::TableInfo &t);
 
+// A lookup's "fields" in JSON and CSV: "just-this" or "all-corresponding".
+const char *lookupFieldsKey(const tables::LookupInfo &l);
+// A Paradox table's lookups, referential-integrity rules and dependents, a line each in words.
+std::vector<std::string> integrityLines(const tables::TableInfo &t);
+// The links from a table to others (its rules' masters, its lookup tables), a line each, for the
+// folder-wide list.
+std::vector<std::string> linkLines(const tables::TableInfo &t);
+// The rules and the dependents in the structure CSV: plain text, "; " between them.
+std::string integrityCsv(const tables::TableInfo &t);
+std::string dependentsCsv(const tables::TableInfo &t);
+
 // The table's number in the catalogue, or "—".
 std::string numberOrDash(const tables::TableInfo &t);
 

@@ -86,6 +86,13 @@ public:
             s += "</ul>\n";
         }
         putList(s, "Поля", fieldColumns(), t.fields);
+        const std::vector<std::string> integrity = integrityLines(t);
+        if (!integrity.empty()) {
+            s += "<h3>Подстановки и ссылочная целостность</h3>\n<ul>\n";
+            for (const std::string &line : integrity)
+                s += "<li>" + html(line) + "</li>\n";
+            s += "</ul>\n";
+        }
         putList(s, "Индексы", tagColumns(), t.indexTags);
         putList(s, "Сопутствующие файлы", companionColumns(), t.companions);
         s += "</section>\n";
@@ -94,6 +101,20 @@ public:
     std::string_view middle(size_t count) const override
     {
         return count ? "</ol>\n</nav>\n" : "</ol>\n</nav>\n<p class=\"muted\">Таблиц нет.</p>\n";
+    }
+
+    void gatherLinks(std::string &s, const TableInfo &t) const override
+    {
+        for (const std::string &line : linkLines(t))
+            s += "<li>" + html(line) + "</li>\n";
+    }
+
+    std::string linksPart(std::string_view gathered) const override
+    {
+        if (gathered.empty())
+            return {};
+        return "<section id=\"links\">\n<h2>Связи между таблицами</h2>\n<ul>\n" + std::string(gathered) +
+               "</ul>\n</section>\n";
     }
 
     std::string_view tail(size_t) const override { return "</body>\n</html>\n"; }

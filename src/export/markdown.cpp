@@ -64,12 +64,29 @@ public:
                 s += "- " + md(f) + "\n";
         }
         putList(s, "Поля", fieldColumns(), t.fields);
+        const std::vector<std::string> integrity = integrityLines(t);
+        if (!integrity.empty()) {
+            s += "\n### Подстановки и ссылочная целостность\n\n";
+            for (const std::string &line : integrity)
+                s += "- " + md(line) + "\n";
+        }
         putList(s, "Индексы", tagColumns(), t.indexTags);
         putList(s, "Сопутствующие файлы", companionColumns(), t.companions);
         s += "\n";
     }
 
     std::string_view middle(size_t count) const override { return count ? "\n" : "Таблиц нет.\n\n"; }
+
+    void gatherLinks(std::string &s, const TableInfo &t) const override
+    {
+        for (const std::string &line : linkLines(t))
+            s += "- " + md(line) + "\n";
+    }
+
+    std::string linksPart(std::string_view gathered) const override
+    {
+        return gathered.empty() ? std::string() : "## Связи между таблицами\n\n" + std::string(gathered) + "\n";
+    }
 };
 
 } // namespace
