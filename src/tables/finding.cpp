@@ -119,6 +119,11 @@ std::string findingText(const Finding &f)
         return "главной таблицы «" + a(1) + "» ссылочной целостности «" + a(0) + "» нет в папке";
     case Finding::DependentTableMissing:
         return "зависимой таблицы «" + a(1) + "» ссылочной целостности «" + a(0) + "» нет в папке";
+    case Finding::DependentRuleMissing:
+        return "в файле проверок зависимой таблицы «" + a(1) + "» нет ссылочной целостности «" + a(0) + "»";
+    case Finding::DependentRuleDiffers:
+        return "ссылочная целостность «" + a(0) + "» от таблицы «" + a(1) + "»: здесь изменение ключа " + a(2) +
+               ", в её файле проверок " + a(3);
     case Finding::MasterKeyMismatch:
         return "ссылочная целостность «" + a(0) + "» не совпадает с ключом главной таблицы «" + a(1) + "»";
     case Finding::RequiredBroken:

@@ -70,6 +70,8 @@ struct Finding {
         LookupTableMissing,      // field, table
         MasterTableMissing,      // rule, table
         DependentTableMissing,   // rule, table
+        DependentRuleMissing,    // rule, dependent table
+        DependentRuleDiffers,    // rule, dependent table, update rule here, there (in words)
         MasterKeyMismatch,       // rule, master table
         RequiredBroken,          // field, records, the first record numbers
         RangeBroken,             // field, records, the first record numbers

@@ -7,6 +7,7 @@
 #include "tableinfo_p.h"
 #include "valfile.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -90,6 +91,35 @@ std::optional<long double> orderOf(const Value &v)
     default:
         return std::nullopt;
     }
+}
+
+bool sameName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+           });
+}
+
+const char *ruleWords(bool cascade) { return cascade ? "каскадом" : "запрещено"; }
+
+// The dependent's own .VAL must keep the same rule towards this table: Paradox writes it into
+// both files. A dependent's .VAL that cannot be read whole is its own description's finding.
+void crossCheck(TableInfo &t, const ValDependent &d, const FolderFiles &files, int codePage)
+{
+    std::string stem = baseName(d.table);
+    stem = stem.substr(0, stem.find_last_of('.'));
+    const std::string path = files.find(stem + ".val");
+    const ValFile other = path.empty() ? ValFile{} : readValFile(path, codePage);
+    if (!other.damage.empty())
+        return;
+    for (const ValRule &r : other.rules) {
+        if (r.name != d.name || !sameName(baseName(r.masterTable), t.name))
+            continue;
+        if (r.cascade != d.cascade)
+            addFinding(t, {Finding::DependentRuleDiffers, {d.name, d.table, ruleWords(d.cascade), ruleWords(r.cascade)}});
+        return;
+    }
+    addFinding(t, {Finding::DependentRuleMissing, {d.name, d.table}});
 }
 
 struct Broken {
@@ -230,6 +260,8 @@ void validity(TableInfo &t, const ParadoxFile &px, const std::string &valPath, C
         dep.fields = fieldNames(d.fields, detail.read ? &detail.fields : nullptr);
         if (!detail.found)
             addFinding(t, {Finding::DependentTableMissing, {d.name, d.table}});
+        else
+            crossCheck(t, d, files, px.codePage());
         t.dependents.push_back(std::move(dep));
     }
 

@@ -115,10 +115,12 @@ TEST(Validity, IntegrityRulesAndDependents)
     }
 }
 
-// The folder as Paradox left it is consistent but for one thing: fk4.db's third field is "B1",
-// where fk4.val's field list (names from 27E) still says "B" (renamed since; its header's
-// bytes 04-08 are zero too). Autoincrement keys referred to by long integer fields match.
-TEST(Validity, TheFixtureFolderHasOneDisagreement)
+// The folder as Paradox left it is consistent but for two things, both about fk4: fk4.db's third
+// field is "B1", where fk4.val's field list (names from 27E) still says "B" (renamed since; its
+// header's bytes 04-08 are zero too); and two.val keeps the rule "reference" from fk4.DB with the
+// update rule 0 (prohibit, dependent at 39h, word at 13Fh) where fk4.val's own copy has 1
+// (cascade, 1D1h). Autoincrement keys referred to by long integer fields match.
+TEST(Validity, TheFixtureFolderHasTwoDisagreements)
 {
     for (const char *name : {"A.db", "B.db", "C.DB", "fk1.db", "fk2.db", "fk3.db", "fk4.db", "joinb.db", "logical.db",
                              "multiple.db", "origin.db", "paradox-ascii.db", "primary.db", "to_multiple.db", "two.db"}) {
@@ -126,6 +128,9 @@ TEST(Validity, TheFixtureFolderHasOneDisagreement)
         const TableInfo t = describe(name);
         if (std::string(name) == "fk4.db")
             EXPECT_EQ(t.findings, Names{tables::findingSentence({Finding::ValidityFieldsDiffer, {"fk4.val"}})});
+        else if (std::string(name) == "two.db")
+            EXPECT_EQ(t.findings, Names{tables::findingSentence(
+                                      {Finding::DependentRuleDiffers, {"reference", "fk4.DB", "запрещено", "каскадом"}})});
         else
             EXPECT_EQ(t.findings, Names{});
     }
@@ -165,6 +170,16 @@ TEST(Validity, HealthFindings)
         s.copy("paradox-val/fk1.db", "fk1.db");
         s.copy("paradox-val/fk1.val", "fk1.val", [](auto &b) { b[0x1F7] = 2; });
         EXPECT_TRUE(has(tables::describeTable(s.path("fk1.db")), {Finding::MasterKeyMismatch, {"reference", "primary.db"}}));
+    }
+    {   // A dependent whose own .VAL no longer has the rule: fk1.val's rule renamed (37h).
+        Scratch s;
+        for (const char *f : {"primary.db", "primary.px", "primary.val", "fk1.db", "fk1.px"})
+            s.copy(std::string("paradox-val/") + f, f);
+        s.copy("paradox-val/fk1.val", "fk1.val", [](auto &b) { b[0x37] = 'R'; });
+        const TableInfo t = tables::describeTable(s.path("primary.db"));
+        EXPECT_TRUE(has(t, {Finding::DependentRuleMissing, {"reference", "fk1.DB"}})) << testing::PrintToString(t.findings);
+        // fk2, fk3 and multiple are not in this folder.
+        EXPECT_TRUE(has(t, {Finding::DependentTableMissing, {"reference", "fk2.DB"}}));
     }
     {   // Records breaking a required field: logical.db's second record (2048 + 6 + 1) blanked.
         Scratch s;
