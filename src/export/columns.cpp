@@ -120,7 +120,10 @@ std::string flagsText(const FieldInfo &f)
     return std::move(s.text());
 }
 
-const char *ruleWord(const std::string &rule) { return rule == "cascade" ? "каскадом" : "запрещено"; }
+const char *ruleWord(const std::string &rule)
+{
+    return rule == "cascade" ? "каскадом" : rule == "prohibit" ? "запрещено" : "неизвестно";
+}
 
 std::string joined(const std::vector<std::string> &words)
 {

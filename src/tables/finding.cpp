@@ -106,6 +106,10 @@ std::string findingText(const Finding &f)
         return "описание ссылочной целостности повреждено";
     case Finding::ValDependentsFlag:
         return "неизвестный признак зависимых таблиц (" + a(0) + ")";
+    case Finding::ValUnknownValue:
+        return "неизвестное значение " + a(0) + " (" + a(1) + ")";
+    case Finding::ValidityUnknown:
+        return "в файле проверок «" + a(0) + "» " + a(1);
     case Finding::ValidityDamaged:
         return "файл проверок «" + a(0) + "» повреждён: " + a(1);
     case Finding::ValidityStale:

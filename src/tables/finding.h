@@ -63,8 +63,10 @@ struct Finding {
         ValPartsDisagree,        // where one part ends, where the next begins (hexadecimal)
         ValIntegrityDamaged,     // -
         ValDependentsFlag,       // the value
+        ValUnknownValue,         // what (genitive: "правила изменения ключа"), the value
         // The validity checks and referential integrity of a Paradox table.
         ValidityDamaged,         // file name, what (one of the reader's clauses)
+        ValidityUnknown,         // file name, what (the reader's ValUnknownValue clause)
         ValidityStale,           // file name, its change count, the table's
         ValidityFieldsDiffer,    // file name
         LookupTableMissing,      // field, table

@@ -61,7 +61,7 @@ struct IntegrityInfo {
     std::string masterTable;                // file name, as the .VAL names it
     std::vector<std::string> masterFields;  // the master's, by name when the master could be read,
                                             // else "#n" (1-based position)
-    std::string updateRule;                 // "cascade" or "prohibit"
+    std::string updateRule;                 // "cascade", "prohibit", or "unknown" (a value no file seen holds)
     std::string deleteRule;                 // "prohibit" (Paradox keeps no other)
     std::string index;                      // this table's secondary index keeping the rule
 };

@@ -100,7 +100,8 @@ bool sameName(const std::string &a, const std::string &b)
            });
 }
 
-const char *ruleWords(bool cascade) { return cascade ? "каскадом" : "запрещено"; }
+const char *ruleWords(std::optional<bool> cascade) { return !cascade ? "неизвестно" : *cascade ? "каскадом" : "запрещено"; }
+const char *ruleKey(std::optional<bool> cascade) { return !cascade ? "unknown" : *cascade ? "cascade" : "prohibit"; }
 
 // The dependent's own .VAL must keep the same rule towards this table: Paradox writes it into
 // both files. A dependent's .VAL that cannot be read whole is its own description's finding.
@@ -110,13 +111,13 @@ void crossCheck(TableInfo &t, const ValDependent &d, const FolderFiles &files, i
     stem = stem.substr(0, stem.find_last_of('.'));
     const std::string path = files.find(stem + ".val");
     const ValFile other = path.empty() ? ValFile{} : readValFile(path, codePage);
-    if (!other.damage.empty())
+    if (std::any_of(other.damage.begin(), other.damage.end(), [](const Finding &f) { return f.kind != Finding::ValUnknownValue; }))
         return;
     for (const ValRule &r : other.rules) {
         if (r.name != d.name || !sameName(baseName(r.masterTable), t.name))
             continue;
-        if (r.cascade != d.cascade)
-            addFinding(t, {Finding::DependentRuleDiffers, {d.name, d.table, ruleWords(d.cascade), ruleWords(r.cascade)}});
+        if (r.update != d.update)
+            addFinding(t, {Finding::DependentRuleDiffers, {d.name, d.table, ruleWords(d.update), ruleWords(r.update)}});
         return;
     }
     addFinding(t, {Finding::DependentRuleMissing, {d.name, d.table}});
@@ -176,11 +177,17 @@ void validity(TableInfo &t, const ParadoxFile &px, const std::string &valPath, C
               const FolderFiles &files)
 {
     const ValFile val = readValFile(valPath, px.codePage());
-    if (!val.damage.empty()) {
-        companion.state = CompanionInfo::Damaged;
-        companion.note = findingText(val.damage.front());
-        for (const Finding &d : val.damage)
-            addFinding(t, {Finding::ValidityDamaged, {companion.file, findingText(d)}});
+    for (const Finding &d : val.damage) {
+        if (d.kind == Finding::ValUnknownValue) {
+            // A value no file seen holds: the file is not taken for damaged for it.
+            addFinding(t, {Finding::ValidityUnknown, {companion.file, findingText(d)}});
+            continue;
+        }
+        if (companion.state != CompanionInfo::Damaged) {
+            companion.state = CompanionInfo::Damaged;
+            companion.note = findingText(d);
+        }
+        addFinding(t, {Finding::ValidityDamaged, {companion.file, findingText(d)}});
     }
     if (val.changeCount >= 0 && val.changeCount != px.changeCount())
         addFinding(t, {Finding::ValidityStale,
@@ -229,7 +236,7 @@ void validity(TableInfo &t, const ParadoxFile &px, const std::string &valPath, C
         rule.name = r.name;
         rule.fields = fieldNames(r.fields, &defs);
         rule.masterTable = r.masterTable;
-        rule.updateRule = r.cascade ? "cascade" : "prohibit";
+        rule.updateRule = ruleKey(r.update);
         rule.deleteRule = "prohibit";
         rule.index = r.index;
         const Other master = openOther(files, r.masterTable);
@@ -255,7 +262,7 @@ void validity(TableInfo &t, const ParadoxFile &px, const std::string &valPath, C
         DependentInfo dep;
         dep.table = d.table;
         dep.rule = d.name;
-        dep.updateRule = d.cascade ? "cascade" : "prohibit";
+        dep.updateRule = ruleKey(d.update);
         const Other detail = openOther(files, d.table);
         dep.fields = fieldNames(d.fields, detail.read ? &detail.fields : nullptr);
         if (!detail.found)

@@ -80,6 +80,19 @@ public:
     }
 
 private:
+    void unknown(const char *what, unsigned value)
+    {
+        v_.damage.push_back({Finding::ValUnknownValue, {what, std::to_string(value)}});
+    }
+
+    std::optional<bool> updateRule(unsigned word)
+    {
+        if (word <= 1)
+            return word == 1;
+        unknown("правила изменения ключа", word);
+        return std::nullopt;
+    }
+
     bool fits(size_t at, size_t length, size_t limit) const { return at <= limit && length <= limit - at; }
 
     // A zero-ended name in a region of `length` bytes (what follows the zero is left-overs).
@@ -154,7 +167,9 @@ private:
                 return 0;
             }
             const size_t size = size_t(v_.fields[size_t(check.field)].size);
-            check.required = c[cRequired] != 0;
+            check.required = c[cRequired] == 1;
+            if (c[cRequired] > 1)
+                unknown("признака обязательного поля", c[cRequired]);
             p += kCheck;
             const auto take = [&](size_t length, std::string &to) {
                 if (!fits(p, length, limit))
@@ -169,6 +184,8 @@ private:
                 if (ok) {
                     ValLookup l;
                     l.options = c[cLookupOptions];
+                    if (l.options & ~(kAllFields | kHelp))
+                        unknown("признаков подстановки", l.options);
                     l.allCorrespondingFields = (l.options & kAllFields) != 0;
                     l.help = (l.options & kHelp) != 0;
                     l.table = name(p, kLookupName);
@@ -216,7 +233,7 @@ private:
             rule.index = name(p + rIndex, kIndexNameLength);
             rule.indexNumber = le16(r + rIndexNumber);
             rule.masterTable = name(p + rMaster, kTableLength);
-            rule.cascade = le16(r + rUpdate) != 0;
+            rule.update = updateRule(le16(r + rUpdate));
             const size_t fields = le16(r + rFieldCount);
             if (fields == 0 || fields > kMaxFields)
                 return damaged();
@@ -254,7 +271,7 @@ private:
             dep.table = name(p + dTable, kDependentTableLength);
             dep.index = name(p + dIndex, kIndexNameLength);
             dep.indexNumber = le16(r + dIndexNumber);
-            dep.cascade = le16(r + dUpdate) != 0;
+            dep.update = updateRule(le16(r + dUpdate));
             dep.fields = numbers(p + dFields, keyCount);
             v_.dependents.push_back(std::move(dep));
             p += kDependent;

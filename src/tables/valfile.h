@@ -56,7 +56,9 @@
 // rule (no byte for it: Paradox never lets a master record with dependents go).
 //
 // The reader checks every count and offset against the file: whatever does not fit stops the
-// part it is in and becomes a finding in `damage`; what was read before stays.
+// part it is in and becomes a finding in `damage`; what was read before stays. A flag or rule
+// word holding a value no file seen holds is a finding too (ValUnknownValue), and is not read
+// as one of the known values.
 #include "finding.h"
 
 #include <cstddef>
@@ -95,7 +97,7 @@ struct ValRule {                 // referential integrity on this table's fields
     std::string index;           // this table's secondary index keeping it
     int indexNumber = 0;
     std::string masterTable;     // as stored ("primary.db")
-    bool cascade = false;        // update rule; else prohibit
+    std::optional<bool> update;  // the update rule: cascade (true) or prohibit; none when unknown
     std::vector<int> fields;     // this table's, 1-based
     std::vector<int> masterFields;
 };
@@ -105,7 +107,7 @@ struct ValDependent {            // a table whose rule names this one as its mas
     std::string table;
     std::string index;
     int indexNumber = 0;
-    bool cascade = false;
+    std::optional<bool> update;  // as ValRule::update
     std::vector<int> fields;     // the dependent's, 1-based, as many as masterKey
 };
 

@@ -152,7 +152,7 @@ TEST(ValFile, IntegrityRules)
         EXPECT_EQ(r.index, c.index);
         EXPECT_EQ(r.indexNumber, c.indexNumber);
         EXPECT_EQ(r.masterTable, c.master);
-        EXPECT_EQ(r.cascade, c.cascade);
+        EXPECT_EQ(r.update, c.cascade);
         EXPECT_EQ(r.fields, c.fields);
         EXPECT_EQ(r.masterFields, c.masterFields);
     }
@@ -175,11 +175,11 @@ TEST(ValFile, Dependents)
         EXPECT_EQ(first.table, "multiple.DB");
         EXPECT_EQ(first.index, "FK");
         EXPECT_EQ(first.indexNumber, 2);  // 1F5
-        EXPECT_TRUE(first.cascade);       // 1F7
+        EXPECT_EQ(first.update, true);    // 1F7
         EXPECT_EQ(first.fields, ints({2})); // 1FB
         const tables::ValDependent &third = v.dependents[2]; // 345
         EXPECT_EQ(third.table, "fk3.db");
-        EXPECT_FALSE(third.cascade);       // 44B 00
+        EXPECT_EQ(third.update, false);     // 44B 00
         EXPECT_EQ(third.fields, ints({3})); // 44F
         EXPECT_EQ(v.dependents[4].name, "fk2"); // 599, index FK2 number 4 (69D), field 4 (6A3)
         EXPECT_EQ(v.dependents[4].fields, ints({4}));
@@ -190,7 +190,7 @@ TEST(ValFile, Dependents)
         ASSERT_EQ(v.dependents.size(), 1u);
         EXPECT_EQ(v.dependents[0].table, "fk4.DB");
         EXPECT_EQ(v.dependents[0].fields, ints({2, 4}));
-        EXPECT_FALSE(v.dependents[0].cascade); // 13F 00, where fk4.val's own rule says cascade
+        EXPECT_EQ(v.dependents[0].update, false); // 13F 00, where fk4.val's own rule says cascade
     }
     {   // multiple.val: both: two rules, then 445 01, key field 1 (4DB/4DD), one dependent at 4FF.
         const ValFile v = val("multiple.val");
@@ -254,6 +254,11 @@ TEST(ValFile, DamagedFiles)
         {"primary.val", "dependent count too small", [](auto &b) { put16(b, 0xEF, 4); }, Finding::ValPartsDisagree},
         {"primary.val", "key on 17 fields", [](auto &b) { put16(b, 0xCD, 17); }, Finding::ValIntegrityDamaged},
         {"primary.val", "unknown dependents flag", [](auto &b) { put16(b, 0x37, 2); }, Finding::ValDependentsFlag},
+        // Values no file seen holds: said, never read as one of the known ones.
+        {"logical.val", "required neither 0 nor 1", [](auto &b) { b[0x37] = 2; }, Finding::ValUnknownValue},
+        {"joinb.val", "lookup options beyond bits 0 and 1", [](auto &b) { b[0x38] = 0x06; }, Finding::ValUnknownValue},
+        {"fk1.val", "update rule 2", [](auto &b) { put16(b, 0x37 + 0x19A, 2); }, Finding::ValUnknownValue},
+        {"primary.val", "dependent's update rule 2", [](auto &b) { put16(b, 0xF1 + 0x106, 2); }, Finding::ValUnknownValue},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.what);
@@ -263,6 +268,12 @@ TEST(ValFile, DamagedFiles)
         EXPECT_TRUE(std::any_of(v.damage.begin(), v.damage.end(),
                                 [&c](const Finding &f) { return f.kind == c.expected; }));
     }
+    // An update rule not known is neither cascade nor prohibit.
+    std::vector<unsigned char> r = readAll(fixture("paradox-val/fk1.val"));
+    put16(r, 0x37 + 0x19A, 2);
+    const ValFile unknown = tables::parseValFile(r.data(), r.size(), 1252);
+    ASSERT_EQ(unknown.rules.size(), 1u);
+    EXPECT_FALSE(unknown.rules[0].update.has_value());
     // What comes before the damage stays: a dependent count too large keeps the five read.
     std::vector<unsigned char> b = readAll(fixture("paradox-val/primary.val"));
     put16(b, 0xEF, 9);

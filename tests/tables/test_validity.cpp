@@ -209,6 +209,29 @@ TEST(Validity, HealthFindings)
         EXPECT_EQ(v->minimum->value.kind, Value::Kind::Integer);
         EXPECT_TRUE(has(t, {Finding::RangeBroken, {"C", "2", "1, 3"}})) << testing::PrintToString(t.findings);
     }
+    {   // A value no file seen holds (required byte 37h = 2) is said, and the file is not damaged.
+        Scratch s;
+        s.copy("paradox-val/logical.db", "logical.db");
+        s.copy("paradox-val/logical.val", "logical.val", [](auto &b) { b[0x37] = 2; });
+        const TableInfo t = tables::describeTable(s.path("logical.db"));
+        EXPECT_TRUE(has(t, {Finding::ValidityUnknown,
+                            {"logical.val", tables::findingText({Finding::ValUnknownValue, {"признака обязательного поля", "2"}})}}))
+            << testing::PrintToString(t.findings);
+        const auto c = std::find_if(t.companions.begin(), t.companions.end(), [](auto &c) { return c.kind == "validity"; });
+        ASSERT_NE(c, t.companions.end());
+        EXPECT_EQ(c->state, tables::CompanionInfo::Found);
+        ASSERT_TRUE(field(t, "BOOL").validity);
+        EXPECT_FALSE(field(t, "BOOL").validity->required);
+    }
+    {   // The .VAL's field list no longer the table's: its field renamed (AB "BOOL" -> "XOOL"), so
+        // its check belongs to no field of the table.
+        Scratch s;
+        s.copy("paradox-val/logical.db", "logical.db");
+        s.copy("paradox-val/logical.val", "logical.val", [](auto &b) { b[0xAB] = 'X'; });
+        const TableInfo t = tables::describeTable(s.path("logical.db"));
+        EXPECT_TRUE(has(t, {Finding::ValidityFieldsDiffer, {"logical.val"}}));
+        EXPECT_FALSE(field(t, "BOOL").validity);
+    }
     {   // A damaged .VAL: the companion says so, and so does the table.
         Scratch s;
         s.copy("paradox-val/logical.db", "logical.db");
