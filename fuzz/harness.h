@@ -13,6 +13,7 @@
 #include "tables/paradoxfile.h"
 #include "tables/recognise.h"
 #include "tables/tableinfo.h"
+#include "tables/valfile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -160,6 +161,14 @@ inline int paradox(const uint8_t *data, size_t size)
         t.warning();
     } catch (const tables::Error &) {
     }
+    return 0;
+}
+
+// Paradox validity-check files (.VAL): every part read from the bytes in memory and again from a file.
+inline int val(const uint8_t *data, size_t size)
+{
+    tables::parseValFile(data, size, 1252);
+    tables::readValFile(fuzz::put("v.val", data, size), 0);
     return 0;
 }
 

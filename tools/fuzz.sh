@@ -3,13 +3,13 @@
 # test fixtures, after replaying the kept regression inputs. Any crash, sanitizer report, timeout
 # or out-of-memory stops with a non-zero status; the input is left in build-fuzz/artifacts/. The fuzz
 # preset builds the engine with -fno-sanitize-recover=undefined, so undefined behaviour stops a run too.
-#   tools/fuzz.sh [SECONDS] [TARGET ...]      targets: dbf memo mdx index paradox describe reportfile
+#   tools/fuzz.sh [SECONDS] [TARGET ...]      targets: dbf memo mdx index paradox val describe reportfile
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(dbf memo mdx index paradox describe reportfile)
+[ ${#targets[@]} -gt 0 ] || targets=(dbf memo mdx index paradox val describe reportfile)
 
 # Seeds first: a seed list that matches no file (a renamed fixture, a wrong suffix) fails here
 # instead of leaving a target to run unseeded.
@@ -31,6 +31,7 @@ seed mdx '' $fx/mdx/*/*.MDX
 seed index '\x00' $fx/index/*.ndx
 seed index '\x01' $fx/index/*.ntx
 seed paradox '\x00' $fx/paradox/*.db $fx/real/paradox/*.db $fx/real/paradox/*.DB
+seed val '' $fx/paradox-val/*.val $fx/paradox-val/*.VAL
 seed reportfile '' $fx/report/*.zrep
 seed describe '\x00' $fx/dbase/*.dbf $fx/real/dbase/*.dbf
 seed describe '\x02' $fx/paradox/*.db $fx/real/paradox/*.DB

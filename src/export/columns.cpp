@@ -120,6 +120,42 @@ std::string flagsText(const FieldInfo &f)
     return std::move(s.text());
 }
 
+const char *ruleWord(const std::string &rule)
+{
+    return rule == "cascade" ? "каскадом" : rule == "prohibit" ? "запрещено" : "неизвестно";
+}
+
+std::string joined(const std::vector<std::string> &words)
+{
+    List s;
+    for (const std::string &w : words)
+        s.add(w);
+    return std::move(s.text());
+}
+
+// "Проверки": what the .VAL asks of the field's values.
+std::string checksText(const FieldInfo &f)
+{
+    if (!f.validity)
+        return {};
+    const tables::ValidityInfo &v = *f.validity;
+    std::string s;
+    const auto add = [&s](const std::string &part) { s += (s.empty() ? "" : "; ") + part; };
+    if (v.required)
+        add("обязательное");
+    if (v.minimum)
+        add("не меньше " + v.minimum->text);
+    if (v.maximum)
+        add("не больше " + v.maximum->text);
+    if (v.defaultValue)
+        add("по умолчанию " + v.defaultValue->text);
+    if (!v.picture.empty())
+        add("шаблон " + v.picture);
+    if (v.lookup)
+        add("подстановка из " + v.lookup->table);
+    return s;
+}
+
 std::string opt(const std::optional<int64_t> &v) { return v ? std::to_string(*v) : std::string(); }
 
 std::string recordsText(const TableInfo &t)
@@ -193,7 +229,66 @@ Cell flag(bool v)
     return c;
 }
 
+Cell checkValue(const FieldInfo &f, const std::optional<tables::CheckValue> tables::ValidityInfo::*which)
+{
+    if (!f.validity || !((*f.validity).*which))
+        return {};
+    return text(((*f.validity).*which)->text);
+}
+
 } // namespace
+
+const char *lookupFieldsKey(const tables::LookupInfo &l) { return l.allCorrespondingFields ? "all-corresponding" : "just-this"; }
+
+std::vector<std::string> integrityLines(const TableInfo &t)
+{
+    std::vector<std::string> out;
+    for (const FieldInfo &f : t.fields)
+        if (f.validity && f.validity->lookup) {
+            const tables::LookupInfo &l = *f.validity->lookup;
+            out.push_back("Поле " + f.name + ": подстановка из таблицы " + l.table + " (" +
+                          (l.allCorrespondingFields ? "все соответствующие поля" : "только это поле") + "; " +
+                          (l.help ? "с подсказкой" : "без подсказки") + ")");
+        }
+    for (const tables::IntegrityInfo &r : t.referentialIntegrity)
+        out.push_back("Ссылочная целостность «" + r.name + "»: " + (r.fields.size() == 1 ? "поле " : "поля ") +
+                      joined(r.fields) + " → " + r.masterTable + " (" + joined(r.masterFields) +
+                      "); изменение ключа: " + ruleWord(r.updateRule) + "; удаление: " + ruleWord(r.deleteRule) +
+                      (r.index.empty() ? "" : "; индекс " + r.index));
+    for (const tables::DependentInfo &d : t.dependents)
+        out.push_back("Зависимая таблица " + d.table + " (" + joined(d.fields) + ") по «" + d.rule +
+                      "»; изменение ключа: " + ruleWord(d.updateRule));
+    return out;
+}
+
+std::vector<std::string> linkLines(const TableInfo &t)
+{
+    std::vector<std::string> out;
+    for (const tables::IntegrityInfo &r : t.referentialIntegrity)
+        out.push_back(t.name + " (" + joined(r.fields) + ") → " + r.masterTable + " (" + joined(r.masterFields) +
+                      "): ссылочная целостность «" + r.name + "»");
+    for (const FieldInfo &f : t.fields)
+        if (f.validity && f.validity->lookup)
+            out.push_back(t.name + " (" + f.name + ") → " + f.validity->lookup->table + ": подстановка");
+    return out;
+}
+
+std::string integrityCsv(const TableInfo &t)
+{
+    std::string s;
+    for (const tables::IntegrityInfo &r : t.referentialIntegrity)
+        s += (s.empty() ? "" : "; ") + r.name + ": " + joined(r.fields) + " -> " + r.masterTable + " (" +
+             joined(r.masterFields) + "), update " + r.updateRule + ", delete " + r.deleteRule;
+    return s;
+}
+
+std::string dependentsCsv(const TableInfo &t)
+{
+    std::string s;
+    for (const tables::DependentInfo &d : t.dependents)
+        s += (s.empty() ? "" : "; ") + d.table + " (" + joined(d.fields) + "): " + d.rule + ", update " + d.updateRule;
+    return s;
+}
 
 void putText(std::string &out, const Cell &cell)
 {
@@ -293,6 +388,22 @@ const std::vector<Column<FieldInfo>> &fieldColumns()
          [](F f) { return f.autoIncrement ? number(f.autoNext) : made(opt(f.autoNext), Cell::Absent); }},
         {nullptr, false, "autoIncrement", "step", "autoincrement_step",
          [](F f) { return f.autoIncrement ? number(f.autoStep) : made(opt(f.autoStep), Cell::Absent); }},
+        // The validity checks of a Paradox field (.VAL): one column for people, their parts in
+        // CSV at the end of its lines (JSON writes them as an object of their own).
+        {"Проверки", false, nullptr, nullptr, nullptr, [](F f) { return made(checksText(f)); }},
+        {nullptr, false, nullptr, nullptr, "validity_required",
+         [](F f) { return f.validity ? flag(f.validity->required) : Cell{}; }},
+        {nullptr, false, nullptr, nullptr, "validity_minimum", [](F f) { return checkValue(f, &tables::ValidityInfo::minimum); }},
+        {nullptr, false, nullptr, nullptr, "validity_maximum", [](F f) { return checkValue(f, &tables::ValidityInfo::maximum); }},
+        {nullptr, false, nullptr, nullptr, "validity_default",
+         [](F f) { return checkValue(f, &tables::ValidityInfo::defaultValue); }},
+        {nullptr, false, nullptr, nullptr, "validity_picture", [](F f) { return f.validity ? text(f.validity->picture) : Cell{}; }},
+        {nullptr, false, nullptr, nullptr, "lookup_table",
+         [](F f) { return f.validity && f.validity->lookup ? text(f.validity->lookup->table) : Cell{}; }},
+        {nullptr, false, nullptr, nullptr, "lookup_fields",
+         [](F f) { return f.validity && f.validity->lookup ? text(lookupFieldsKey(*f.validity->lookup)) : Cell{}; }},
+        {nullptr, false, nullptr, nullptr, "lookup_help",
+         [](F f) { return f.validity && f.validity->lookup ? flag(f.validity->lookup->help) : Cell{}; }},
     };
     return columns;
 }

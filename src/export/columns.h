@@ -73,16 +73,23 @@ void forEachShown(const std::vector<Column<T>> &columns, const T &item, Each eac
     }
 }
 
+// A Paradox table's lookups, referential-integrity rules and dependents, a line each in words.
+std::vector<std::string> integrityLines(const tables::TableInfo &t);
+
 // Calls each(title, columns, items) for the lists the formats for people (HTML, Markdown) show of
-// a table after its facts, in order, each under its heading; lists without items are left out.
-template <class Each>
-void forEachList(const tables::TableInfo &t, Each each)
+// a table after its facts, in order, each under its heading, and lines(title, lines) for the
+// table's lookups and referential integrity, a line each (integrityLines); lists without items
+// are left out.
+template <class Each, class Lines>
+void forEachList(const tables::TableInfo &t, Each each, Lines lines)
 {
     const auto put = [&each](const char *title, const auto &columns, const auto &items) {
         if (!items.empty())
             each(title, columns, items);
     };
     put("Поля", fieldColumns(), t.fields);
+    if (const std::vector<std::string> integrity = integrityLines(t); !integrity.empty())
+        lines("Подстановки и ссылочная целостность", integrity);
     put("Индексы", tagColumns(), t.indexTags);
     put("Сопутствующие файлы", companionColumns(), t.companions);
 }
@@ -92,6 +99,15 @@ void putText(std::string &out, const Cell &cell);
 
 // The facts of one table as (label, value) pairs, for the formats for people.
 std::vector<std::pair<std::string, std::string>> facts(const tables::TableInfo &t);
+
+// A lookup's "fields" in JSON and CSV: "just-this" or "all-corresponding".
+const char *lookupFieldsKey(const tables::LookupInfo &l);
+// The links from a table to others (its rules' masters, its lookup tables), a line each, for the
+// folder-wide list.
+std::vector<std::string> linkLines(const tables::TableInfo &t);
+// The rules and the dependents in the structure CSV: plain text, "; " between them.
+std::string integrityCsv(const tables::TableInfo &t);
+std::string dependentsCsv(const tables::TableInfo &t);
 
 // The table's number in the catalogue, or "—".
 std::string numberOrDash(const tables::TableInfo &t);

@@ -49,26 +49,33 @@ public:
         std::string s;
         putNames(s, tableColumns());
         putNames(s, fieldColumns());
+        s += ",referential_integrity,dependents";
         return "\xEF\xBB\xBF" + s.substr(1) + "\r\n";
     }
 
     void section(std::string &out, const TableInfo &t, size_t) const override
     {
-        std::string table, text;
+        std::string table, text, end;
         putCells(table, tableColumns(), t, text);
         table.erase(0, 1);
+        // The table's referential integrity closes each of its lines.
+        end += ',';
+        putCell(end, integrityCsv(t));
+        end += ',';
+        putCell(end, dependentsCsv(t));
+        end += "\r\n";
         if (t.fields.empty()) {
             out += table;
             for (const auto &c : fieldColumns())
                 if (inCsv(c))
                     out += ',';
-            out += "\r\n";
+            out += end;
             return;
         }
         for (const tables::FieldInfo &f : t.fields) {
             out += table;
             putCells(out, fieldColumns(), f, text);
-            out += "\r\n";
+            out += end;
         }
     }
 };

@@ -83,13 +83,34 @@ public:
                 s += "<li>" + html(f) + "</li>\n";
             s += "</ul>\n";
         }
-        forEachList(t, [&s](const char *title, const auto &columns, const auto &items) { putList(s, title, columns, items); });
+        forEachList(
+            t, [&s](const char *title, const auto &columns, const auto &items) { putList(s, title, columns, items); },
+            [&s](const char *title, const std::vector<std::string> &lines) {
+                s += std::string("<h3>") + title + "</h3>\n<ul>\n";
+                for (const std::string &line : lines)
+                    s += "<li>" + html(line) + "</li>\n";
+                s += "</ul>\n";
+            });
         s += "</section>\n";
     }
 
     std::string_view middle(size_t count) const override
     {
         return count ? "</ol>\n</nav>\n" : "</ol>\n</nav>\n<p class=\"muted\">Таблиц нет.</p>\n";
+    }
+
+    void gatherLinks(std::string &s, const TableInfo &t) const override
+    {
+        for (const std::string &line : linkLines(t))
+            s += "<li>" + html(line) + "</li>\n";
+    }
+
+    std::string linksPart(std::string_view gathered) const override
+    {
+        if (gathered.empty())
+            return {};
+        return "<section id=\"links\">\n<h2>Связи между таблицами</h2>\n<ul>\n" + std::string(gathered) +
+               "</ul>\n</section>\n";
     }
 
     std::string_view tail(size_t) const override { return "</body>\n</html>\n"; }

@@ -1,8 +1,10 @@
-// The structure as JSON: {"format": "zorvik-structure", "version": 1, "tables": [...]}, a table
+// The structure as JSON: {"format": "zorvik-structure", "version": 2, "tables": [...]}, a table
 // an object whose members stand one a line, its fields, tags and companions an object a line.
+// Version 2 added each field's "validity" and each table's "referentialIntegrity" and "dependents".
 #include "export/columns.h"
 #include "export/escape.h"
 #include "export/writer.h"
+#include "tables/formatting.h"
 
 namespace exporter {
 
@@ -140,9 +142,72 @@ void putStrings(std::string &out, const char *key, const std::vector<std::string
     putList(out, key, items, [&out](const std::string &s) { putJson(out, s); });
 }
 
+void putNames(std::string &out, const std::vector<std::string> &names)
+{
+    out += '[';
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            out += ", ";
+        putJson(out, names[i]);
+    }
+    out += ']';
+}
+
+// A check's value in its kind: numbers as numbers, logical values as true/false, the rest
+// (dates, times, text) as their neutral text.
+void putCheckValue(std::string &out, const std::optional<tables::CheckValue> &v)
+{
+    if (!v || v->text.empty()) {
+        out += "null";
+        return;
+    }
+    using K = tables::Value::Kind;
+    const K kind = v->value.kind;
+    const bool finite = v->text.find_first_not_of("0123456789.-+e") == std::string::npos;
+    if ((kind == K::Integer || ((kind == K::Number || kind == K::Currency) && finite)) || kind == K::Boolean)
+        out += v->text;
+    else
+        putJson(out, v->text);
+}
+
+void putValidity(std::string &out, const tables::FieldInfo &f)
+{
+    putKey(out, "validity");
+    if (!f.validity) {
+        out += "null";
+        return;
+    }
+    const tables::ValidityInfo &v = *f.validity;
+    out += "{\"required\": ";
+    out += v.required ? "true" : "false";
+    out += ", \"minimum\": ";
+    putCheckValue(out, v.minimum);
+    out += ", \"maximum\": ";
+    putCheckValue(out, v.maximum);
+    out += ", \"default\": ";
+    putCheckValue(out, v.defaultValue);
+    out += ", \"picture\": ";
+    if (v.picture.empty())
+        out += "null";
+    else
+        putJson(out, v.picture);
+    out += ", \"lookup\": ";
+    if (!v.lookup) {
+        out += "null}";
+        return;
+    }
+    out += "{\"table\": ";
+    putJson(out, v.lookup->table);
+    out += ", \"fields\": ";
+    putJson(out, lookupFieldsKey(*v.lookup));
+    out += ", \"help\": ";
+    out += v.lookup->help ? "true" : "false";
+    out += "}}";
+}
+
 class Json : public Writer {
 public:
-    std::string head() const override { return "{\n  \"format\": \"zorvik-structure\",\n  \"version\": 1,\n  \"tables\": "; }
+    std::string head() const override { return "{\n  \"format\": \"zorvik-structure\",\n  \"version\": 2,\n  \"tables\": "; }
 
     void section(std::string &out, const TableInfo &t, size_t position) const override
     {
@@ -152,7 +217,41 @@ public:
         putObjects(out, "indexTags", tagColumns(), t.indexTags);
         putStrings(out, "keyFields", t.keyFields);
         putStrings(out, "findings", t.findings);
-        putObjects(out, "fields", fieldColumns(), t.fields);
+        putList(out, "referentialIntegrity", t.referentialIntegrity, [&out](const tables::IntegrityInfo &r) {
+            out += "{\"name\": ";
+            putJson(out, r.name);
+            out += ", \"fields\": ";
+            putNames(out, r.fields);
+            out += ", \"masterTable\": ";
+            putJson(out, r.masterTable);
+            out += ", \"masterFields\": ";
+            putNames(out, r.masterFields);
+            out += ", \"updateRule\": ";
+            putJson(out, r.updateRule);
+            out += ", \"deleteRule\": ";
+            putJson(out, r.deleteRule);
+            out += ", \"index\": ";
+            putJson(out, r.index);
+            out += '}';
+        });
+        putList(out, "dependents", t.dependents, [&out](const tables::DependentInfo &d) {
+            out += "{\"table\": ";
+            putJson(out, d.table);
+            out += ", \"rule\": ";
+            putJson(out, d.rule);
+            out += ", \"fields\": ";
+            putNames(out, d.fields);
+            out += ", \"updateRule\": ";
+            putJson(out, d.updateRule);
+            out += '}';
+        });
+        putList(out, "fields", t.fields, [&out](const tables::FieldInfo &f) {
+            out += '{';
+            putMembers(out, fieldColumns(), f, ", ");
+            out += ", ";
+            putValidity(out, f);
+            out += '}';
+        });
         out += "\n    }";
     }
 

@@ -61,11 +61,28 @@ public:
             for (const std::string &f : t.findings)
                 s += "- " + md(f) + "\n";
         }
-        forEachList(t, [&s](const char *title, const auto &columns, const auto &items) { putList(s, title, columns, items); });
+        forEachList(
+            t, [&s](const char *title, const auto &columns, const auto &items) { putList(s, title, columns, items); },
+            [&s](const char *title, const std::vector<std::string> &lines) {
+                s += std::string("\n### ") + title + "\n\n";
+                for (const std::string &line : lines)
+                    s += "- " + md(line) + "\n";
+            });
         s += "\n";
     }
 
     std::string_view middle(size_t count) const override { return count ? "\n" : "Таблиц нет.\n\n"; }
+
+    void gatherLinks(std::string &s, const TableInfo &t) const override
+    {
+        for (const std::string &line : linkLines(t))
+            s += "- " + md(line) + "\n";
+    }
+
+    std::string linksPart(std::string_view gathered) const override
+    {
+        return gathered.empty() ? std::string() : "## Связи между таблицами\n\n" + std::string(gathered) + "\n";
+    }
 };
 
 } // namespace

@@ -64,6 +64,7 @@ void Text::add(const tables::TableInfo &t)
     const size_t position = ++count_;
     writer_->contentsLine(contents_, t, position);
     writer_->section(section(), t, position);
+    writer_->gatherLinks(links_, t);
 }
 
 std::vector<std::string_view> Text::pieces() const
@@ -71,6 +72,9 @@ std::vector<std::string_view> Text::pieces() const
     std::vector<std::string_view> out = {head_, contents_, writer_->middle(count_)};
     for (const std::string &s : sections_)
         out.push_back(s);
+    linksPart_ = writer_->linksPart(links_);
+    if (!linksPart_.empty())
+        out.push_back(linksPart_);
     out.push_back(writer_->tail(count_));
     return out;
 }

@@ -40,6 +40,8 @@ private:
     std::string head_;
     std::string contents_;
     std::vector<std::string> sections_;
+    std::string links_;                 // gathered from the tables
+    mutable std::string linksPart_;     // the list made of them, kept for pieces()
 };
 
 std::string render(Format format, const std::vector<tables::TableInfo> &tables);

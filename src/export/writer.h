@@ -18,6 +18,11 @@ public:
     virtual void section(std::string &out, const tables::TableInfo &table, size_t position) const = 0;
     // What closes the contents list, and what ends the text, after `count` tables.
     virtual std::string_view middle(size_t /*count*/) const { return {}; }
+    // The table's links to other tables (its referential-integrity masters, its lookup tables),
+    // for the list of them all before the end; and that list from what was gathered, empty when
+    // there are none. Formats for people only.
+    virtual void gatherLinks(std::string &, const tables::TableInfo &) const {}
+    virtual std::string linksPart(std::string_view /*gathered*/) const { return {}; }
     virtual std::string_view tail(size_t /*count*/) const { return {}; }
 };
 

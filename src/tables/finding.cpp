@@ -107,6 +107,48 @@ std::string findingText(const Finding &f)
         return "страница " + a(0) + " дерева индекса повреждена";
     case Finding::IndexTooDeep:
         return "дерево индекса слишком глубокое";
+    case Finding::ValTooShort:
+        return "файл короче заголовка (" + a(0) + " байт из 53)";
+    case Finding::ValFieldListDamaged:
+        return "список полей в конце файла повреждён";
+    case Finding::ValCheckPastEnd:
+        return "проверка " + a(0) + " выходит за пределы своей части файла";
+    case Finding::ValCheckNoField:
+        return "проверка " + a(0) + " относится к полю " + a(1) + ", которого в файле нет";
+    case Finding::ValPartsDisagree:
+        return "части файла не сходятся: одна кончается на смещении " + a(0) + ", следующая начинается с " + a(1);
+    case Finding::ValIntegrityDamaged:
+        return "описание ссылочной целостности повреждено";
+    case Finding::ValDependentsFlag:
+        return "неизвестный признак зависимых таблиц (" + a(0) + ")";
+    case Finding::ValUnknownValue:
+        return "неизвестное значение " + a(0) + " (" + a(1) + ")";
+    case Finding::ValidityUnknown:
+        return "в файле проверок «" + a(0) + "» " + a(1);
+    case Finding::ValidityDamaged:
+        return "файл проверок «" + a(0) + "» повреждён: " + a(1);
+    case Finding::ValidityStale:
+        return "файл проверок «" + a(0) + "» устарел (счётчик изменений " + a(1) + ", у таблицы " + a(2) +
+               "): Paradox его не применяет";
+    case Finding::ValidityFieldsDiffer:
+        return "поля в файле проверок «" + a(0) + "» не совпадают с полями таблицы";
+    case Finding::LookupTableMissing:
+        return "таблицы подстановки «" + a(1) + "» для поля «" + a(0) + "» нет в папке";
+    case Finding::MasterTableMissing:
+        return "главной таблицы «" + a(1) + "» ссылочной целостности «" + a(0) + "» нет в папке";
+    case Finding::DependentTableMissing:
+        return "зависимой таблицы «" + a(1) + "» ссылочной целостности «" + a(0) + "» нет в папке";
+    case Finding::DependentRuleMissing:
+        return "в файле проверок зависимой таблицы «" + a(1) + "» нет ссылочной целостности «" + a(0) + "»";
+    case Finding::DependentRuleDiffers:
+        return "ссылочная целостность «" + a(0) + "» от таблицы «" + a(1) + "»: здесь изменение ключа " + a(2) +
+               ", в её файле проверок " + a(3);
+    case Finding::MasterKeyMismatch:
+        return "ссылочная целостность «" + a(0) + "» не совпадает с ключом главной таблицы «" + a(1) + "»";
+    case Finding::RequiredBroken:
+        return "поле «" + a(0) + "» обязательно, но пусто в записях: " + a(1) + " (" + a(2) + ")";
+    case Finding::RangeBroken:
+        return "значение поля «" + a(0) + "» вне допустимых границ в записях: " + a(1) + " (" + a(2) + ")";
     case Finding::Said:
         return a(0);
     }

@@ -65,6 +65,28 @@ struct Finding {
         IndexPageTwice,          // page
         IndexPageDamaged,        // page
         IndexTooDeep,            // -
+        // Said by the .VAL reader.
+        ValTooShort,             // bytes
+        ValFieldListDamaged,     // -
+        ValCheckPastEnd,         // check (1-based)
+        ValCheckNoField,         // check, field (1-based)
+        ValPartsDisagree,        // where one part ends, where the next begins (hexadecimal)
+        ValIntegrityDamaged,     // -
+        ValDependentsFlag,       // the value
+        ValUnknownValue,         // what (genitive: "правила изменения ключа"), the value
+        // The validity checks and referential integrity of a Paradox table.
+        ValidityDamaged,         // file name, what (one of the reader's clauses)
+        ValidityUnknown,         // file name, what (the reader's ValUnknownValue clause)
+        ValidityStale,           // file name, its change count, the table's
+        ValidityFieldsDiffer,    // file name
+        LookupTableMissing,      // field, table
+        MasterTableMissing,      // rule, table
+        DependentTableMissing,   // rule, table
+        DependentRuleMissing,    // rule, dependent table
+        DependentRuleDiffers,    // rule, dependent table, update rule here, there (in words)
+        MasterKeyMismatch,       // rule, master table
+        RequiredBroken,          // field, records, the first record numbers
+        RangeBroken,             // field, records, the first record numbers
         // A reader's own words, as it said them (an Error's text after the file's name).
         Said,                    // text
     };

@@ -124,6 +124,7 @@ void ParadoxFile::readHeader(bool secondaryIndex)
     headerRecords_ = le32(&header[kNumRecords]);
     keyFields_ = keyed_ ? std::max<int>(0, int16_t(le16(&header[kKeyFields]))) : 0;
     lastAutoIncrement_ = le32(&header[kAutoIncrement]);
+    changeCount_ = header[kChangeCount];
     headerCodePage_ = version_ >= 40 ? le16(&header[kCodePage]) : 0;
     const uint32_t key1 = le32(&header[kEncryption1]);
     encrypted_ = version_ >= 40 ? (le32(&header[kEncryption2]) != 0 || (key1 != 0 && key1 != kNoKey))

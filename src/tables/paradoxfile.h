@@ -76,6 +76,9 @@ public:
     // BLOB from it: shorter than its header block, a header block that is none (a protected
     // table's unscrambled first), or a file that does not open. Nothing when it reads.
     std::optional<Finding> mbProblem(const std::string &path) const;
+    // The header's change count (byte 2E): a validity-check file (.VAL) written for another
+    // count is one Paradox no longer applies.
+    int changeCount() const { return changeCount_; }
 
 private:
     struct BlockRef {
@@ -120,6 +123,7 @@ private:
     int keyFields_ = 0;
     uint32_t lastAutoIncrement_ = 0;
     int headerCodePage_ = 0;
+    int changeCount_ = 0;
     FieldDefs fields_;
     std::vector<BlockRef> blocks_;
     int64_t recordCount_ = 0;

@@ -23,6 +23,7 @@ constexpr size_t kIndexField = 0x15;     // u8 secondary index (.Xnn): the 1-bas
 constexpr size_t kNumFields = 0x21;      // s16
 constexpr size_t kKeyFields = 0x23;      // s16 fields of the primary key (keyed table)
 constexpr size_t kEncryption1 = 0x25;    // u32 level 3: key; later: FF00FF00
+constexpr size_t kChangeCount = 0x2E;    // u8 counts the table's restructurings (a .VAL keeps it)
 constexpr size_t kFileVersion = 0x39;    // u8 3 .. 12
 constexpr size_t kAutoIncrement = 0x49;  // u32 the last autoincrement value given
 constexpr size_t kFixedEnd = 0x58;       // end of the fixed part, field array of level 3

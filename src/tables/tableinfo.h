@@ -6,6 +6,7 @@
 #include "codepageverdict.h"
 #include "fielddef.h"
 #include "finding.h"
+#include "value.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,47 @@ struct IndexTagInfo {
     std::vector<std::string> fields;
 };
 
+// A value a validity check holds: its neutral text (see formatting.h) and the value itself,
+// decoded in the field's own kind.
+struct CheckValue {
+    std::string text;
+    Value value;
+};
+
+struct LookupInfo {
+    std::string table;           // the lookup table's file name, as the .VAL names it
+    bool allCorrespondingFields = false; // else just this field
+    bool help = false;           // help and fill; else fill, no help
+};
+
+// The validity checks on one field, as the table's .VAL holds them.
+struct ValidityInfo {
+    bool required = false;
+    std::optional<CheckValue> minimum, maximum, defaultValue;
+    std::string picture;         // empty when none
+    std::optional<LookupInfo> lookup;
+};
+
+// A referential-integrity rule on the table's own fields: their values must be a key of the master.
+struct IntegrityInfo {
+    std::string name;
+    std::vector<std::string> fields;        // this table's
+    std::string masterTable;                // file name, as the .VAL names it
+    std::vector<std::string> masterFields;  // the master's, by name when the master could be read,
+                                            // else "#n" (1-based position)
+    std::string updateRule;                 // "cascade", "prohibit", or "unknown" (a value no file seen holds)
+    std::string deleteRule;                 // "prohibit" (Paradox keeps no other)
+    std::string index;                      // this table's secondary index keeping the rule
+};
+
+// A table whose referential-integrity rule names this one as its master.
+struct DependentInfo {
+    std::string table;                      // file name, as the .VAL names it
+    std::string rule;
+    std::vector<std::string> fields;        // the dependent's, as IntegrityInfo::masterFields
+    std::string updateRule;                 // as the master's .VAL keeps it
+};
+
 struct FieldInfo {
     int number = 0;              // 1-based position among the table's descriptors
     std::string name;            // exactly as stored, decoded to UTF-8, uncut
@@ -58,6 +100,7 @@ struct FieldInfo {
     std::optional<int64_t> autoNext;  // next value the table will give, when the file says
     std::optional<int64_t> autoStep;
     bool key = false;            // part of the primary key (keyed Paradox table)
+    std::optional<ValidityInfo> validity; // Paradox: the checks its .VAL holds for it
 };
 
 struct TableInfo {
@@ -84,6 +127,8 @@ struct TableInfo {
     std::vector<CompanionInfo> companions;
     std::vector<IndexTagInfo> indexTags;
     std::vector<std::string> keyFields;     // keyed Paradox table: its key fields in order
+    std::vector<IntegrityInfo> referentialIntegrity; // Paradox: rules on its fields (.VAL)
+    std::vector<DependentInfo> dependents;  // Paradox: tables whose rules name it as master (.VAL)
     // What is wrong with the table: its findings as values, and the same as one short Russian
     // sentence each, in the same order. Added with addFinding() alone, which keeps the two in step.
     std::vector<Finding> found;

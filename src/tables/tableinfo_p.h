@@ -13,6 +13,7 @@
 namespace tables {
 
 class DbfFile;
+class FolderFiles;
 class ParadoxFile;
 class RecordSource;
 
@@ -21,6 +22,11 @@ namespace describe {
 // Fill in `t` (its path, size and time already there) from the open table.
 void dbase(TableInfo &t, const DbfFile &dbf, int forcedCodePage);
 void paradox(TableInfo &t, const ParadoxFile &px, int forcedCodePage);
+// The checks and referential integrity the table's .VAL at `valPath` holds (the table's fields
+// already described), checked against the tables of the folder and the table's records; what
+// is wrong with the file goes to its `companion` entry.
+void validity(TableInfo &t, const ParadoxFile &px, const std::string &valPath, CompanionInfo &companion,
+              const FolderFiles &files);
 
 std::string fileNameOf(const std::string &path);
 // The size of a file; -1 when it cannot be told.

@@ -172,6 +172,8 @@ void paradox(TableInfo &t, const ParadoxFile &px, int forced)
             c.kind = "secondary-index";
         else
             continue;
+        if (c.kind == "validity")
+            validity(t, px, parts.folder + entry, c, files);
         if (c.kind == "secondary-index") {
             const tables::paradox::IndexHeader b = tables::paradox::readIndexHeader(parts.folder + entry);
             const bool xFile = ext[0] == 'x';
