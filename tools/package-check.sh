@@ -64,6 +64,13 @@ status=0
 tables_in() { python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1], encoding="utf-8"))["tables"]))' "$1"; }
 check "zorvik-launch --export over a fixture folder: every table in the JSON, exit status 0 or 1 (findings)" \
     '[ $status -le 1 ] && [ "$(tables_in "$work/elsewhere/structure.json")" -eq "$(ls "$work/elsewhere/paradox" | grep -ic "\.db$")" ]'
+# The same folder moved into SQLite by the installed program: a table for each, every value verified.
+status=0
+(cd "$work/elsewhere" &&
+ HOME=$work/home env -u DISPLAY -u XDG_DATA_HOME zorvik-launch --sqlite tables.sqlite paradox 2>"$work/err.txt") || status=$?
+loaded_in() { python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM zorvik_tables WHERE loaded_records IS NOT NULL").fetchone()[0])' "$1"; }
+check "zorvik-launch --sqlite over the same folder: every table loaded, exit status 0 or 1 (findings)" \
+    '[ $status -le 1 ] && [ "$(loaded_in "$work/elsewhere/tables.sqlite")" -eq "$(ls "$work/elsewhere/paradox" | grep -ic "\.db$")" ]'
 check "the menu entry is registered for Paradox and dBASE tables (\"Open with\")" \
     'grep -q "^application/x-paradox=.*org.example.zorvik.desktop" /usr/share/applications/mimeinfo.cache &&
      grep -q "^application/x-dbf=.*org.example.zorvik.desktop" /usr/share/applications/mimeinfo.cache &&

@@ -60,6 +60,16 @@ status=$?
 check "--export: the file lands in the caller's folder, --codepage's value passes unchanged" \
     '[ $status -le 1 ] && grep -q "клиенты 866.dbf" "structure out.json"'
 
+# The database export's file options are made absolute, its value options pass unchanged.
+"$launch" --sqlite "moved out.sqlite" --replace --codepage 866 "sub dir/Таблицы/клиенты 866.dbf" 2>err.txt
+status=$?
+check "--sqlite: the database lands in the caller's folder, --replace and --codepage pass unchanged" \
+    '[ $status -le 1 ] && [ -s "moved out.sqlite" ]'
+"$launch" --postgres "host=$work/no-server dbname=none" --schema public alltypes.db 2>err.txt
+status=$?
+check "--postgres: the connection string passes unchanged (no server there: exit 2, a Russian message)" \
+    '[ $status -eq 2 ] && grep -q "PostgreSQL" err.txt'
+
 # A table that is missing is reported with the absolute name it was given.
 "$launch" --pdf bad.pdf gone.dbf 2>err.txt
 check "a missing table: its absolute name in the message" \
