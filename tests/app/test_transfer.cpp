@@ -2,6 +2,7 @@
 // context menu, the save dialog's answer, the box after it, and Отмена in the progress window of
 // a long move (the older file stays as it was, nothing is left beside it).
 #include "transfertest.h"
+#include "app/databasetransfer.h"
 #include "app/zorviewform.h"
 
 #include <sqlite3.h>
@@ -129,6 +130,20 @@ private slots:
         QCOMPARE(contents(target), before);
         QCOMPARE(QDir(workspace.path(".")).entryList({"old.sqlite*"}, QDir::Files | QDir::Hidden), QStringList{"old.sqlite"});
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The box names the file or the database as given, a '%' in the name included.
+    void summaryNamesTheTargetAsGiven()
+    {
+        dbexport::Result result;
+        result.tables.push_back({.path = "/data/a.dbf", .table = "a", .loaded = true, .records = 7});
+        QCOMPARE(app::transferSummary(QStringLiteral("/data/100%1 %2.sqlite"), result).section(u'\n', 0, 0),
+                 QStringLiteral("Перенесено в «/data/100%1 %2.sqlite» таблиц: 1 из 1, записей: 7."));
+        app::PostgresConnection connection;
+        connection.database = QStringLiteral("склад%3");
+        connection.password = QStringLiteral("secret");
+        QCOMPARE(app::transferSummary(connection, result).section(u'\n', 0, 0),
+                 QStringLiteral("Перенесено в базу PostgreSQL «склад%3», схему «public», таблиц: 1 из 1, записей: 7."));
     }
 };
 
