@@ -381,7 +381,7 @@ void TZORViewForm::Transfer2Click()
         moved = app::transferToPostgres(this, *connection, NameList, PathList, codePages);
     } catch (const dbexport::Clash &clash) {
         dialogs_.error(this, app::withFullStop(QString::fromStdString(clash.what())) +
-                                 QStringLiteral("\nЧтобы заменить их, отметьте «Заменить таблицы с теми же именами»."));
+                                 QStringLiteral("\nЧтобы заменить, отметьте «Заменить таблицы с теми же именами»."));
         return;
     }
     dialogs_.message(this, app::transferSummary(*connection, moved));
