@@ -31,18 +31,17 @@ dbexport::Result transfer(QWidget *parent, const TargetFactory &open, bool repla
                           const std::vector<int> &codePages,
                           std::chrono::milliseconds delay = std::chrono::milliseconds(500));
 
-// Loads the pick list (its tables each read in the code page at the same position of
-// `codePages`, 0 = as the table says) into the SQLite file `file`; tables of the same names
-// already in it are made again (the save dialog has asked whether to replace the file). Runs on
-// a thread of its own; meanwhile a modal window (once `delay` has passed) says which table is
-// being moved and offers Отмена, and the windows repaint. A cancelled run leaves the file as it was
-// and says so in the result. Throws tables::Error, the file unchanged, when the file cannot be
-// written.
+// transfer() into the SQLite file `file`; tables of the same names already in it are made again
+// (the save dialog has asked whether to replace the file). A cancelled run leaves the file as it
+// was; throws tables::Error, the file unchanged, when the file cannot be written.
 dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,
                                   const std::vector<std::string> &paths, const std::vector<int> &codePages,
                                   std::chrono::milliseconds delay = std::chrono::milliseconds(500));
 
-// The same into the PostgreSQL database and schema of `connection`, in one transaction.
+// transfer() into the PostgreSQL database and schema of `connection`, in one transaction: a
+// cancelled or failed run leaves the database as it was. Tables already there throw
+// dbexport::Clash unless `connection.replace` is set; a connection that fails throws tables::Error
+// with the target's Russian sentence.
 dbexport::Result transferToPostgres(QWidget *parent, const PostgresConnection &connection,
                                     const std::vector<std::string> &names, const std::vector<std::string> &paths,
                                     const std::vector<int> &codePages,
