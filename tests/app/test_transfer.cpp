@@ -136,7 +136,12 @@ private slots:
     void summaryNamesTheTargetAsGiven()
     {
         dbexport::Result result;
-        result.tables.push_back({.path = "/data/a.dbf", .table = "a", .loaded = true, .records = 7});
+        dbexport::TableResult table;
+        table.path = "/data/a.dbf";
+        table.table = "a";
+        table.loaded = true;
+        table.records = 7;
+        result.tables.push_back(table);
         QCOMPARE(app::transferSummary(QStringLiteral("/data/100%1 %2.sqlite"), result).section(u'\n', 0, 0),
                  QStringLiteral("Перенесено в «/data/100%1 %2.sqlite» таблиц: 1 из 1, записей: 7."));
         app::PostgresConnection connection;
