@@ -1,6 +1,7 @@
 #include "app/databasetransfer.h"
 
 #include "app/version.h"
+#include "dbexport/postgres.h"
 #include "dbexport/sqlite.h"
 #include "tables/file.h"
 
@@ -18,9 +19,9 @@
 
 namespace app {
 
-dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,
-                                  const std::vector<std::string> &paths, const std::vector<int> &codePages,
-                                  std::chrono::milliseconds delay)
+dbexport::Result transfer(QWidget *parent, const TargetFactory &open, bool replace,
+                          const std::vector<std::string> &names, const std::vector<std::string> &paths,
+                          const std::vector<int> &codePages, std::chrono::milliseconds delay)
 {
     struct {
         std::mutex mutex;
@@ -32,13 +33,12 @@ dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const st
         std::exception_ptr failure;
     } state;
     std::atomic<bool> cancel{false};
-    const std::string target = file.toStdString();
 
     std::thread worker([&] {
         try {
-            std::unique_ptr<dbexport::Target> sqlite = dbexport::openSqlite(target);
+            std::unique_ptr<dbexport::Target> target = open();
             dbexport::Options options;
-            options.replace = true;
+            options.replace = replace;
             options.cancel = &cancel;
             options.codePageOf = [&codePages](size_t i) { return i < codePages.size() ? codePages[i] : 0; };
             options.progress = [&state](int index, int count, const std::string &path) {
@@ -48,7 +48,7 @@ dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const st
                 state.path = path;
                 state.changed.notify_one();
             };
-            dbexport::Result result = dbexport::exportTables(*sqlite, names, paths, options);
+            dbexport::Result result = dbexport::exportTables(*target, names, paths, options);
             const std::lock_guard lock(state.mutex);
             state.result = std::move(result);
         } catch (...) {
@@ -108,16 +108,37 @@ dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const st
     return std::move(state.result);
 }
 
-QString transferSummary(const QString &file, const dbexport::Result &result)
+dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,
+                                  const std::vector<std::string> &paths, const std::vector<int> &codePages,
+                                  std::chrono::milliseconds delay)
+{
+    const std::string target = file.toStdString();
+    // The save dialog has asked whether to replace the file.
+    return transfer(parent, [&target] { return dbexport::openSqlite(target); }, true, names, paths, codePages, delay);
+}
+
+dbexport::Result transferToPostgres(QWidget *parent, const PostgresConnection &connection,
+                                    const std::vector<std::string> &names, const std::vector<std::string> &paths,
+                                    const std::vector<int> &codePages, std::chrono::milliseconds delay)
+{
+    const std::string schema = connection.schema.toStdString();
+    return transfer(
+        parent, [&] { return dbexport::openPostgres(connection.connectionString().toStdString(), schema); },
+        connection.replace, names, paths, codePages, delay);
+}
+
+namespace {
+
+// `into` says where, after "Перенесено в"; `unchanged` is the sentence of a cancelled run.
+QString summary(const QString &into, const QString &unchanged, const dbexport::Result &result)
 {
     if (result.cancelled)
-        return QStringLiteral("Перенос отменён. Файл «%1» остался как был.").arg(file);
+        return QStringLiteral("Перенос отменён. ") + unchanged;
     QStringList lines;
-    lines << QStringLiteral("Перенесено в «%1» таблиц: %2 из %3, записей: %4.")
-                 .arg(file)
-                 .arg(result.loadedTables())
-                 .arg(result.tables.size())
-                 .arg(result.records());
+    // One pass of arg(): a '%' in a file or database name is not taken for a place holder.
+    lines << QStringLiteral("Перенесено в %1 таблиц: %2 из %3, записей: %4.")
+                 .arg(into, QString::number(result.loadedTables()), QString::number(result.tables.size()),
+                      QString::number(result.records()));
     QStringList unread, findings;
     for (const dbexport::TableResult &t : result.tables) {
         if (!t.error.empty()) {
@@ -142,6 +163,18 @@ QString transferSummary(const QString &file, const dbexport::Result &result)
     if (unread.isEmpty() && findings.isEmpty())
         lines << QStringLiteral("Все значения сверены с таблицами, расхождений нет.");
     return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString transferSummary(const QString &file, const dbexport::Result &result)
+{
+    return summary(QStringLiteral("«%1»").arg(file), QStringLiteral("Файл «%1» остался как был.").arg(file), result);
+}
+
+QString transferSummary(const PostgresConnection &connection, const dbexport::Result &result)
+{
+    return summary(connection.description() + u',', QStringLiteral("База PostgreSQL осталась как была."), result);
 }
 
 QString suggestedDatabaseName(const std::vector<std::string> &paths)

@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include "app/postgresdialog.h"
 #include "app/version.h"
 
 #include "report/previewwindow.h"
@@ -95,6 +96,11 @@ QString Dialogs::saveFile(QWidget *, const QString &, const QString &, const QSt
     return {};
 }
 
+std::optional<PostgresConnection> Dialogs::postgresConnection(QWidget *, const PostgresConnection &)
+{
+    return std::nullopt;
+}
+
 QString QtDialogs::openFolder(QWidget *parent, const QString &title)
 {
     return QFileDialog::getExistingDirectory(parent, title);
@@ -103,6 +109,14 @@ QString QtDialogs::openFolder(QWidget *parent, const QString &title)
 QString QtDialogs::saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &suggested)
 {
     return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
+std::optional<PostgresConnection> QtDialogs::postgresConnection(QWidget *parent, const PostgresConnection &initial)
+{
+    PostgresDialog dialog(initial, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.connection();
 }
 
 } // namespace app

@@ -1,12 +1,15 @@
 #pragma once
 // The window's file dialog and message boxes, reached through one interface so that tests can
 // answer them. QtDialogs is the real thing.
+#include "app/postgresconnection.h"
 #include "report/saveformat.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include "report/error.h"
 
@@ -53,6 +56,9 @@ public:
     virtual QString openFolder(QWidget *parent, const QString &title);
     // A save dialog titled `title` offering `suggested`: the file to write, or empty on cancel.
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &suggested);
+    // The PostgreSQL connection dialog with the fields of `initial`: the connection to load into,
+    // or nothing when the user cancels.
+    virtual std::optional<PostgresConnection> postgresConnection(QWidget *parent, const PostgresConnection &initial);
     // Formats the next preview's Save offers beside the report file and PDF.
     virtual void setSaveFormats(const QList<report::SaveFormat> &formats) { (void)formats; }
 };
@@ -66,6 +72,7 @@ public:
     void closePreview() override;
     QString openFolder(QWidget *parent, const QString &title) override;
     QString saveFile(QWidget *parent, const QString &title, const QString &filter, const QString &suggested) override;
+    std::optional<PostgresConnection> postgresConnection(QWidget *parent, const PostgresConnection &initial) override;
     void setSaveFormats(const QList<report::SaveFormat> &formats) override;
 
 private:

@@ -308,9 +308,12 @@ void TZORViewForm::createMenus()
     PopupMenu1->addSeparator();
     Transfer1 = PopupMenu1->addAction(QStringLiteral("Перенести в базу SQLite…"));
     connect(Transfer1, &QAction::triggered, this, guarded(&TZORViewForm::Transfer1Click));
+    Transfer2 = PopupMenu1->addAction(QStringLiteral("Перенести в базу PostgreSQL…"));
+    connect(Transfer2, &QAction::triggered, this, guarded(&TZORViewForm::Transfer2Click));
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         Remove1->setEnabled(!ListBox1->selectedItems().isEmpty());
         Transfer1->setEnabled(!NameList.empty());
+        Transfer2->setEnabled(!NameList.empty());
         fillCodePageMenu(ListBox1->selectedItems().isEmpty() ? -1 : ListBox1->currentRow());
     });
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -357,6 +360,31 @@ void TZORViewForm::Transfer1Click()
         codePages.push_back(codePageOf(i));
     const dbexport::Result moved = app::transferToSqlite(this, file, NameList, PathList, codePages);
     dialogs_.message(this, app::transferSummary(file, moved));
+}
+
+// Every listed table into a PostgreSQL database the connection dialog names, in one transaction,
+// then one box with what was moved. Tables already there stop the run unless the dialog's
+// check box replaces them.
+void TZORViewForm::Transfer2Click()
+{
+    if (NameList.empty())
+        return;
+    const std::optional<app::PostgresConnection> connection = dialogs_.postgresConnection(this, postgres_);
+    if (!connection)
+        return;
+    postgres_ = connection->remembered();
+    std::vector<int> codePages;
+    for (size_t i = 0; i < NameList.size(); ++i)
+        codePages.push_back(codePageOf(i));
+    dbexport::Result moved;
+    try {
+        moved = app::transferToPostgres(this, *connection, NameList, PathList, codePages);
+    } catch (const dbexport::Clash &clash) {
+        dialogs_.error(this, app::withFullStop(QString::fromStdString(clash.what())) +
+                                 QStringLiteral("\nЧтобы заменить, отметьте «Заменить таблицы с теми же именами»."));
+        return;
+    }
+    dialogs_.message(this, app::transferSummary(*connection, moved));
 }
 
 // The selected entry leaves the list box and both lists together.

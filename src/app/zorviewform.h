@@ -66,11 +66,12 @@ public:
     QLabel *Image1;
     QTableView *DBGrid1;     // shows Current through DataSource1
     // Context menus: PopupMenu1 on ListBox1 (a folder of tables, remove an entry, its code page, the
-    // tables into SQLite), PopupMenu2
+    // tables into SQLite or PostgreSQL), PopupMenu2
     // on DBGrid1 (records to CSV, copy cells).
     QMenu *PopupMenu1, *PopupMenu2;
     QAction *AddFolder1, *Remove1, *SaveCsv1, *Copy1;
     QAction *Transfer1;       // «Перенести в базу SQLite…», the listed tables into one SQLite file
+    QAction *Transfer2;       // «Перенести в базу PostgreSQL…», the same into a PostgreSQL database
     QMenu *CodePage1;         // «Кодовая страница», for the selected entry
 
     // Components. Those Do it works on are held together, as the headless exports hold them.
@@ -97,6 +98,7 @@ private:
     void AddFolder1Click();   // «Добавить папку…»
     void Remove1Click();      // «Убрать из списка»
     void Transfer1Click();    // «Перенести в базу SQLite…»
+    void Transfer2Click();    // «Перенести в базу PostgreSQL…»
     void SaveCsv1Click();     // «Сохранить записи в CSV…»
     void Copy1Click();        // Ctrl+C in the grid
     void FormDragDrop();      // files and folders dropped on the window
@@ -135,4 +137,6 @@ private:
     // The tables of the last build, as its preview's Save writes their structure.
     std::vector<std::string> builtNames_, builtPaths_;
     std::vector<int> builtCodePages_;
+    // The last PostgreSQL connection's fields, offered again (its password is not kept).
+    app::PostgresConnection postgres_;
 };

@@ -176,7 +176,8 @@ private slots:
         QStringList texts;
         for (QAction *action : form.PopupMenu1->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{"Добавить папку…", "Убрать из списка", "Кодовая страница", "", "Перенести в базу SQLite…"}));
+        QCOMPARE(texts, (QStringList{"Добавить папку…", "Убрать из списка", "Кодовая страница", "", "Перенести в базу SQLite…",
+                                  "Перенести в базу PostgreSQL…"}));
 
         // «Добавить папку…»: the same search as a drop; a cancelled dialog clears FilesChosen.
         dialogs.folders << workspace.path("tree/b2");

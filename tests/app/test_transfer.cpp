@@ -1,8 +1,8 @@
 // The listed tables into SQLite from the window: «Перенести в базу SQLite…» in the list box's
 // context menu, the save dialog's answer, the box after it, and Отмена in the progress window of
 // a long move (the older file stays as it was, nothing is left beside it).
-#include "shippedcatalogue.h"
-#include "app/dialogs.h"
+#include "transfertest.h"
+#include "app/databasetransfer.h"
 #include "app/zorviewform.h"
 
 #include <sqlite3.h>
@@ -23,69 +23,6 @@
 
 namespace {
 
-const QString kFixtures = QStringLiteral(ZORVIK_FIXTURES);
-
-class ScriptedDialogs final : public app::Dialogs {
-public:
-    QStringList folders;
-    QString saveAs;
-    QStringList messages, errors;
-
-    QStringList openFiles(QWidget *, const app::OpenDialog &) override { return {}; }
-    void message(QWidget *, const QString &text) override { messages << text; }
-    void error(QWidget *, const QString &text) override { errors << text; }
-    void preview(QWidget *, const report::Layout &) override {}
-    void closePreview() override {}
-    QString openFolder(QWidget *, const QString &) override { return folders.isEmpty() ? QString() : folders.takeFirst(); }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return saveAs; }
-};
-
-class Workspace {
-public:
-    Workspace()
-    {
-        QDir::setCurrent(dir_.path());
-        QDir().mkpath("Data");
-        for (const char *file : {"ZORMain.dbf", "ZORMAIN.MDX", "ZORDet.dbf", "ZORDET.MDX"}) {
-            const QString target = QStringLiteral("Data/") + QLatin1String(file);
-            QFile::copy(shippedCatalogue() + QLatin1String(file), target);
-            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-        }
-        QDir().mkpath("tree");
-    }
-    ~Workspace() { QDir::setCurrent(previous_); }
-    QString path(const QString &name) const { return dir_.filePath(name); }
-    void put(const QString &fixture, const QString &to) const { QFile::copy(kFixtures + u'/' + fixture, path(to)); }
-
-private:
-    QString previous_ = QDir::currentPath();
-    QTemporaryDir dir_;
-};
-
-// A dBASE III table of `records` records with one character field NAME C(20).
-void writeBigTable(const QString &path, int records)
-{
-    QByteArray out(32, '\0');
-    out[0] = 0x03;
-    out[1] = 124; out[2] = 1; out[3] = 1;
-    std::memcpy(out.data() + 4, &records, 4);
-    const uint16_t headerLength = 32 + 32 + 1, recordLength = 1 + 20;
-    std::memcpy(out.data() + 8, &headerLength, 2);
-    std::memcpy(out.data() + 10, &recordLength, 2);
-    QByteArray field(32, '\0');
-    std::memcpy(field.data(), "NAME", 4);
-    field[11] = 'C';
-    field[16] = 20;
-    out += field;
-    out += '\x0D';
-    for (int i = 0; i < records; ++i)
-        out += QByteArray(" ") + QByteArray::number(i).leftJustified(20, ' ');
-    out += '\x1A';
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(out);
-}
-
 // One number an SQL query gives, or -1.
 long long queryNumber(const QString &database, const char *sql)
 {
@@ -99,12 +36,6 @@ long long queryNumber(const QString &database, const char *sql)
     }
     sqlite3_close(db);
     return value;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -199,6 +130,25 @@ private slots:
         QCOMPARE(contents(target), before);
         QCOMPARE(QDir(workspace.path(".")).entryList({"old.sqlite*"}, QDir::Files | QDir::Hidden), QStringList{"old.sqlite"});
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The box names the file or the database as given, a '%' in the name included.
+    void summaryNamesTheTargetAsGiven()
+    {
+        dbexport::Result result;
+        dbexport::TableResult table;
+        table.path = "/data/a.dbf";
+        table.table = "a";
+        table.loaded = true;
+        table.records = 7;
+        result.tables.push_back(table);
+        QCOMPARE(app::transferSummary(QStringLiteral("/data/100%1 %2.sqlite"), result).section(u'\n', 0, 0),
+                 QStringLiteral("Перенесено в «/data/100%1 %2.sqlite» таблиц: 1 из 1, записей: 7."));
+        app::PostgresConnection connection;
+        connection.database = QStringLiteral("склад%3");
+        connection.password = QStringLiteral("secret");
+        QCOMPARE(app::transferSummary(connection, result).section(u'\n', 0, 0),
+                 QStringLiteral("Перенесено в базу PostgreSQL «склад%3», схему «public», таблиц: 1 из 1, записей: 7."));
     }
 };
 
