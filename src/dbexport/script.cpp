@@ -85,6 +85,25 @@ public:
         return true;
     }
 
+    // What the rows hold is known where the script runs: there each rule is tried as it is, and
+    // where the rows break it a CHECK or FOREIGN KEY is made NOT VALID and a NOT NULL is left
+    // out, with a notice naming it.
+    Made addConstraint(const TablePlan &table, const Constraint &c) override
+    {
+        const std::string sql = pg::addConstraintSql(schema_, table, c, false);
+        const std::string what = "ограничение " + c.name + " таблицы " + table.name;
+        if (c.kind == Constraint::NotNull)
+            add("DO $zorvik$ BEGIN\n    " + sql + ";\nEXCEPTION WHEN not_null_violation THEN\n    RAISE NOTICE '%', " +
+                pg::quoteLiteral(what + ": в поле есть пустые значения, NOT NULL не сделано") + ";\nEND $zorvik$;\n");
+        else
+            add("DO $zorvik$ BEGIN\n    " + sql + ";\nEXCEPTION WHEN check_violation OR foreign_key_violation THEN\n    " +
+                pg::addConstraintSql(schema_, table, c, true) + ";\n    RAISE NOTICE '%', " +
+                pg::quoteLiteral(what + ": данные его нарушают, сделано NOT VALID") + ";\nEND $zorvik$;\n");
+        Made made;
+        made.state = Made::Unchecked;
+        return made;
+    }
+
     void continueIdentity(const TablePlan &table, const Column &column) override
     {
         add(pg::continueIdentitySql(schema_, table, column) + ";\n");

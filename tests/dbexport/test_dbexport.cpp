@@ -498,6 +498,7 @@ public:
     void endRows() override { t_->endRows(); }
     bool addPrimaryKey(const TablePlan &p, const std::vector<std::string> &c) override { return t_->addPrimaryKey(p, c); }
     bool addIndex(const TablePlan &p, const Index &i) override { return t_->addIndex(p, i); }
+    Made addConstraint(const TablePlan &p, const Constraint &c) override { return t_->addConstraint(p, c); }
     void continueIdentity(const TablePlan &p, const Column &c) override { t_->continueIdentity(p, c); }
     std::string typeName(const Column &c) const override { return t_->typeName(c); }
     void commit() override { t_->commit(); }

@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""The checks and links of Paradox tables' .VAL files as database constraints: the folder
+tests/fixtures/paradox-val into SQLite (zorvik --sqlite, read with Python's sqlite3), into
+PostgreSQL (zorvik --postgres) and through the psql script (zorvik --sql) into a server the test
+starts and stops itself. Every expectation comes from the .VAL bytes as docs/paradox-val.md and
+the reader's tests read them, not from our own output. A copy of C.DB whose records break its
+required field and one of its links loads all the same, with findings.
+
+    constraints_load.py ZORVIK FIXTURES
+"""
+import os
+import pwd
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+ZORVIK, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+PGBIN = "/usr/lib/postgresql/15/bin"
+
+# table -> the fields its .VAL says are required (check byte 02 = 1).
+REQUIRED = {"paradox-ascii": {"A"}, "C": {"C", "A"}, "logical": {"BOOL"}, "multiple": {"FK"}}
+# The referential-integrity rules (rule 000 name, 0D4 master, 19A update rule, 1A0/1C0 fields):
+# (table, fields, master, master fields, on update). Paradox keeps no delete rule but never deletes
+# a master record that has dependents: every rule is ON DELETE RESTRICT.
+LINKS = [
+    ("fk1", ("FK",), "primary", ("ID",), "CASCADE"),
+    ("fk2", ("FK",), "primary", ("ID",), "RESTRICT"),
+    ("fk3", ("FK2",), "primary", ("ID",), "RESTRICT"),
+    ("fk4", ("FK1", "FK"), "two", ("ID1", "ID2"), "CASCADE"),
+    ("C", ("A",), "A", ("A",), "CASCADE"),
+    ("C", ("B",), "B", ("B",), "CASCADE"),
+    ("multiple", ("FK2",), "primary", ("ID",), "CASCADE"),
+    ("multiple", ("FK",), "primary", ("ID",), "CASCADE"),
+    ("to_multiple", ("FK",), "multiple", ("ID",), "CASCADE"),
+]
+# Index tags whose key is a plain field list: (table, columns). fk4.XG0 and indexed.xg0 are
+# composite Paradox indexes; C.X02/X03, fk1.x02 ... one-field secondary indexes.
+INDEXES = [("fk4", ("FK1", "FK")), ("indexed", ("Indexed",)), ("C", ("A",)), ("C", ("B",)), ("fk1", ("FK",)),
+           ("fk3", ("FK2",)), ("multiple", ("FK",)), ("multiple", ("FK2",)), ("to_multiple", ("FK",))]
+# Lookups (check 04 and the table at 51): to tables without a key, so no FOREIGN KEY; kept in
+# zorvik_columns.lookup and the table's notes.
+LOOKUPS = {("joinb", "Id"): "joina.db", ("origin", "FK"): "destination.db"}
+PICTURE = ("multiple", "A", "[(*3{#}) ]*3{#}-*4{#}")
+
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+        print("FAIL:", text)
+
+
+def broken_copy(folder):
+    """C.DB with record 1's required field A blank and record 2's B = 9, a value B.db does not
+    hold. Records of 12 bytes (three long integers, high bit set when not blank) from the first
+    data block at the header's length (2048) after its 6 bytes."""
+    path = os.path.join(folder, "C.DB")
+    data = bytearray(open(path, "rb").read())
+    first = int.from_bytes(data[2:4], "little") + 6
+    data[first + 4:first + 8] = b"\x00\x00\x00\x00"
+    data[first + 12 + 8:first + 12 + 12] = (0x80000009).to_bytes(4, "big")
+    open(path, "wb").write(data)
+
+
+def run(*args):
+    return subprocess.run([ZORVIK, *args], capture_output=True, text=True)
+
+
+def check_sqlite(db, broken):
+    c = sqlite3.connect(db)
+    tables = {r[0] for r in c.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
+    for table in tables - {"zorvik_tables", "zorvik_columns"}:
+        notnull = {r[1] for r in c.execute(f'PRAGMA table_info("{table}")') if r[3]}
+        want = set(REQUIRED.get(table, ()))
+        if broken and table == "C":
+            want.discard("A")
+        check(notnull == want, f"sqlite {table}: NOT NULL on {sorted(notnull)}, .VAL requires {sorted(want)}")
+    default = [r[4] for r in c.execute('PRAGMA table_info("logical")')]
+    check(default == ["1"], f"sqlite logical.BOOL default {default}, .VAL's default is true (81h)")
+    for table, fields, master, keys, update in LINKS:
+        rows = [r for r in c.execute(f'PRAGMA foreign_key_list("{table}")') if r[2] == master]
+        groups = {}
+        for r in rows:
+            groups.setdefault(r[0], []).append(r)
+        found = [g for g in groups.values() if tuple(x[3] for x in sorted(g, key=lambda x: x[1])) == fields]
+        check(len(found) == 1, f"sqlite {table}: no foreign key {fields} -> {master}")
+        if found:
+            g = sorted(found[0], key=lambda x: x[1])
+            check(tuple(x[4] for x in g) == keys, f"sqlite {table} -> {master}: to {[x[4] for x in g]}")
+            check((g[0][5], g[0][6]) == (update, "RESTRICT"), f"sqlite {table} -> {master}: {g[0][5]}/{g[0][6]}")
+    for table, columns in INDEXES:
+        made = []
+        for r in c.execute(f'PRAGMA index_list("{table}")'):
+            made.append(tuple(x[2] for x in c.execute(f'PRAGMA index_info("{r[1]}")')))
+        check(columns in made, f"sqlite {table}: no index on {columns} (has {made})")
+    for (table, field), lookup in LOOKUPS.items():
+        got = c.execute("SELECT lookup FROM zorvik_columns WHERE table_name = ? AND field_name = ?",
+                        (table, field)).fetchone()
+        check(got and got[0].startswith(lookup), f"sqlite zorvik_columns {table}.{field} lookup {got}")
+        notes = c.execute("SELECT notes FROM zorvik_tables WHERE table_name = ?", (table,)).fetchone()[0] or ""
+        check(lookup in notes, f"sqlite {table}: notes do not say the lookup to {lookup} was not made: {notes!r}")
+    got = c.execute("SELECT picture, required FROM zorvik_columns WHERE table_name = ? AND field_name = ?",
+                    PICTURE[:2]).fetchone()
+    check(got == (PICTURE[2], 0), f"sqlite zorvik_columns picture {got}")
+    got = c.execute("SELECT required, default_value FROM zorvik_columns WHERE table_name = 'logical'").fetchone()
+    check(got == (1, "true"), f"sqlite zorvik_columns logical {got}")
+    findings = c.execute("SELECT findings FROM zorvik_tables WHERE table_name = 'C'").fetchone()[0] or ""
+    if broken:
+        # Loaded as they are, the broken rows named, the link kept in the table.
+        check(list(c.execute('SELECT "C", "A", "B" FROM "C" ORDER BY rowid')) == [(1, None, 4), (2, 2, 9), (3, 3, 6)],
+              "sqlite: C's rows changed on the way")
+        check([r[1] for r in c.execute('PRAGMA foreign_key_check("C")')] == [2], "sqlite: foreign_key_check of C")
+        check("C_A_required" in findings and "записи 1)" in findings and "не сделано" in findings,
+              f"sqlite C: the required field A not reported: {findings!r}")
+        check("Reference B" in findings and "записи 2)" in findings, f"sqlite C: the link to B not reported: {findings!r}")
+    else:
+        check(not findings, f"sqlite C: findings {findings!r}")
+    c.close()
+
+
+class Server:
+    def __init__(self, folder):
+        self.folder = folder
+        self.data = os.path.join(folder, "data")
+        self.user = None
+        os.makedirs(folder)
+        if os.geteuid() == 0:  # the server refuses to run as root
+            self.user = "postgres"
+            os.chown(folder, pwd.getpwnam("postgres").pw_uid, -1)
+
+    def as_user(self, *command):
+        return (["runuser", "-u", self.user, "--"] if self.user else []) + list(command)
+
+    def start(self):
+        subprocess.run(self.as_user(f"{PGBIN}/initdb", "-D", self.data, "-A", "trust", "-U", "postgres",
+                                    "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"),
+                       check=True, capture_output=True)
+        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-l", os.path.join(self.folder, "log"),
+                                    "-o", f"-c listen_addresses='' -c unix_socket_directories='{self.folder}' -F",
+                                    "start"), check=True, capture_output=True)
+
+    def stop(self):
+        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-m", "immediate", "stop"),
+                       capture_output=True)
+
+    def conninfo(self, db):
+        return f"host={self.folder} user=postgres dbname={db}"
+
+    def psql(self, db, *args):
+        return subprocess.run(["psql", "-X", "-h", self.folder, "-U", "postgres", "-d", db, *args],
+                              capture_output=True, text=True)
+
+    def query(self, db, sql):
+        r = self.psql(db, "-At", "-F", "|", "-c", sql)
+        check(r.returncode == 0, f"{db}: {sql}: {r.stderr}")
+        return [line.split("|") for line in r.stdout.split("\n") if line]
+
+
+def check_postgres(server, db, broken):
+    notnull = {}
+    for table, column in server.query(db, "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON "
+                                          "c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                                          "n.nspname = 'public' AND c.relkind = 'r' AND a.attnum > 0 AND a.attnotnull"):
+        notnull.setdefault(table, set()).add(column)
+    want = {t: set(f) for t, f in REQUIRED.items()}
+    for t in want:  # a key's fields are NOT NULL by being the key
+        for (k,) in server.query(db, "SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid JOIN "
+                                     "pg_attribute a ON a.attrelid = c.oid AND a.attnum = ANY(i.indkey) "
+                                     f"WHERE i.indisprimary AND c.relname = '{t}'"):
+            want[t].add(k)
+    if broken:
+        want["C"].discard("A")
+    for t, fields in want.items():
+        check(notnull.get(t, set()) == fields, f"{db} {t}: NOT NULL on {sorted(notnull.get(t, ()))}, want {sorted(fields)}")
+    got = server.query(db, "SELECT column_default FROM information_schema.columns WHERE table_name = 'logical'")
+    check(got == [["true"]], f"{db} logical.BOOL default {got}")
+    fks = server.query(db, "SELECT c.conrelid::regclass, c.confrelid::regclass, c.confupdtype, c.confdeltype, "
+                           "c.convalidated, (SELECT string_agg(attname, ',' ORDER BY k.n) FROM unnest(c.conkey) "
+                           "WITH ORDINALITY k(a, n) JOIN pg_attribute ON attrelid = c.conrelid AND attnum = k.a), "
+                           "(SELECT string_agg(attname, ',' ORDER BY k.n) FROM unnest(c.confkey) WITH ORDINALITY "
+                           "k(a, n) JOIN pg_attribute ON attrelid = c.confrelid AND attnum = k.a) "
+                           "FROM pg_constraint c WHERE c.contype = 'f'")
+    code = {"CASCADE": "c", "RESTRICT": "r"}
+    for table, fields, master, keys, update in LINKS:
+        quoted = lambda n: f'"{n}"' if n != n.lower() or n in ("primary",) else n
+        row = [r for r in fks if r[0] == quoted(table) and r[1] == quoted(master) and r[5] == ",".join(fields)]
+        check(len(row) == 1, f"{db} {table}: no foreign key {fields} -> {master} ({fks})")
+        if row:
+            r = row[0]
+            check(r[6] == ",".join(keys) and r[2] == code[update] and r[3] == "r",
+                  f"{db} {table} -> {master}: {r}")
+            invalid = broken and table == "C" and fields == ("B",)
+            check(r[4] == ("f" if invalid else "t"), f"{db} {table} -> {master}: validated {r[4]}")
+    check(len(fks) == len(LINKS), f"{db}: {len(fks)} foreign keys, .VAL files hold {len(LINKS)} rules")
+    indexes = server.query(db, "SELECT c.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM "
+                               "unnest(i.indkey) WITH ORDINALITY k(a, n) JOIN pg_attribute a ON a.attrelid = "
+                               "i.indrelid AND a.attnum = k.a) FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid")
+    for table, columns in INDEXES:
+        check([table, ",".join(columns)] in indexes, f"{db} {table}: no index on {columns}")
+    got = server.query(db, "SELECT picture, required FROM zorvik_columns WHERE table_name = 'multiple' AND field_name = 'A'")
+    check(got == [[PICTURE[2], "f"]], f"{db} zorvik_columns picture {got}")
+    if broken:
+        check(server.query(db, 'SELECT "C", "A", "B" FROM "C" ORDER BY "C"') == [["1", "", "4"], ["2", "2", "9"],
+                                                                             ["3", "3", "6"]],
+              f"{db}: C's rows changed on the way")
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="zorvik-cons-")
+    os.chmod(work, 0o755)
+    server = None
+    try:
+        folder = os.path.join(work, "pv")
+        shutil.copytree(os.path.join(FIXTURES, "paradox-val"), folder)
+        os.remove(os.path.join(folder, "README.md"))
+        bad = os.path.join(work, "bad")
+        shutil.copytree(folder, bad)
+        broken_copy(bad)
+
+        for src, broken in ((folder, False), (bad, True)):
+            db = os.path.join(work, ("bad" if broken else "good") + ".sqlite")
+            r = run("--sqlite", db, src)
+            check(r.returncode == (1 if broken else 0), f"--sqlite {src}: exit {r.returncode}: {r.stderr}")
+            check_sqlite(db, broken)
+
+        if not os.path.exists(f"{PGBIN}/initdb"):
+            print("PostgreSQL 15 is not installed: its part skipped")
+        else:
+            server = Server(os.path.join(work, "pg"))
+            server.start()
+            for name, src, broken in (("good", folder, False), ("bad", bad, True)):
+                server.psql("postgres", "-c", f"CREATE DATABASE {name}")
+                r = run("--postgres", server.conninfo(name), src)
+                check(r.returncode == (1 if broken else 0), f"--postgres {src}: exit {r.returncode}: {r.stderr}")
+                check_postgres(server, name, broken)
+                script = os.path.join(work, name + ".sql")
+                r = run("--sql", script, src)
+                check(r.returncode in (0, 1), f"--sql {src}: exit {r.returncode}: {r.stderr}")
+                server.psql("postgres", "-c", f"CREATE DATABASE {name}_script")
+                r = server.psql(name + "_script", "-q", "-f", script)
+                check(r.returncode == 0, f"psql -f {script}: {r.stderr}")
+                check(("C_A_required" in r.stderr) == broken, f"psql -f {script}: notices {r.stderr!r}")
+                check_postgres(server, name + "_script", broken)
+    finally:
+        if server:
+            server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
