@@ -65,6 +65,25 @@ def broken_copy(folder):
     open(path, "wb").write(data)
 
 
+# The single-key index files of tests/fixtures/index (README there): a dBASE III .ndx on a
+# character, a date and a numeric field, a Clipper .ntx on ntx_char->v1. Each becomes an index on
+# that one field: table -> the SQLite type its field is declared with.
+SINGLE_KEY = {"ndx-char": "VARCHAR", "ndx-date": "DATE", "ndx-num": "", "ntx-char": "VARCHAR"}
+
+
+def check_single_key_indexes(db):
+    c = sqlite3.connect(db)
+    for table, kind in SINGLE_KEY.items():
+        types = {r[1]: r[2] for r in c.execute(f'PRAGMA table_info("{table}")')}
+        made = [[x[2] for x in c.execute(f'PRAGMA index_info("{r[1]}")')] for r in c.execute(f'PRAGMA index_list("{table}")')]
+        check(len(made) == 1 and len(made[0]) == 1, f"sqlite {table}: indexes {made}, its index file has one key field")
+        if made and made[0]:
+            check(types[made[0][0]].startswith(kind), f"sqlite {table}: index on {made[0]} of type {types[made[0][0]]}")
+    column = [x[2] for r in c.execute('PRAGMA index_list("ntx-char")') for x in c.execute(f'PRAGMA index_info("{r[1]}")')]
+    check(column == ["V1"], f"sqlite ntx-char: index on {column}, the .ntx key is ntx_char->v1")
+    c.close()
+
+
 def run(*args):
     return subprocess.run([ZORVIK, *args], capture_output=True, text=True)
 
@@ -225,6 +244,11 @@ def main():
             r = run("--sqlite", db, src)
             check(r.returncode == (1 if broken else 0), f"--sqlite {src}: exit {r.returncode}: {r.stderr}")
             check_sqlite(db, broken)
+
+        db = os.path.join(work, "index.sqlite")
+        r = run("--sqlite", db, os.path.join(FIXTURES, "index"))
+        check(r.returncode == 0, f"--sqlite index: exit {r.returncode}: {r.stderr}")
+        check_single_key_indexes(db)
 
         if not os.path.exists(f"{PGBIN}/initdb"):
             print("PostgreSQL 15 is not installed: its part skipped")
