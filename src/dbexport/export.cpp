@@ -81,6 +81,9 @@ TablePlan columnsPlan()
              col("default_value", SqlType::Text), col("picture", SqlType::Text), col("lookup", SqlType::Text)}};
 }
 
+// zorvik_columns's columns before required ... lookup were added at its end.
+constexpr size_t kColumnsBeforeChecks = 9;
+
 Cell textCell(const std::string &s) { return Cell::of(s); }
 
 // A field's checks as zorvik_columns records them: required, minimum, maximum, default_value,
@@ -498,7 +501,21 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
     const std::set<std::string> reloaded(loading.begin(), loading.end());
     for (const std::string &own : target.existing({kTablesTable, kColumnsTable})) {
         const bool isTables = own == kTablesTable;
-        std::vector<Row> rows = readAll(target, isTables ? ownTables : ownColumns);
+        const TablePlan &plan = isTables ? ownTables : ownColumns;
+        std::vector<Row> rows;
+        try {
+            rows = readAll(target, plan);
+        } catch (const tables::Error &) {
+            if (isTables)
+                throw;
+            // zorvik_columns as it was before it held the fields' checks: its rows are kept, the
+            // new columns NULL.
+            TablePlan earlier = plan;
+            earlier.columns.resize(kColumnsBeforeChecks);
+            rows = readAll(target, earlier);
+            for (Row &row : rows)
+                row.resize(plan.columns.size());
+        }
         for (Row &row : rows)
             if (!row.empty() && (row[0].null || !reloaded.count(row[0].text)))
                 (isTables ? oldTables : oldColumns).push_back(std::move(row));

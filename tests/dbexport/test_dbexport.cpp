@@ -576,3 +576,116 @@ TEST(SqliteTarget, AKeyOrUniqueIndexTheDataBreaksIsNotMadeAndTheRowsStayInTheirO
     EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_index_list('keyed') WHERE origin = 'pk'"), 1);
     EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_index_list('dup') WHERE \"unique\" = 0"), 1);
 }
+
+// Constraints made after the rows: SQLite has its CHECKs from CREATE TABLE (the rows loaded with
+// them ignored) and counts the rows that break each; a NOT NULL the rows keep makes the table again
+// with it, one they break is not made. The rows stay as loaded, in their order.
+TEST(SqliteTarget, ConstraintsTheRowsBreakAreCountedAndTheRowsKept)
+{
+    testutil::TempDir dir;
+    const fs::path db = dir.path() / "out.sqlite";
+    Column n = column(SqlType::Numeric, 8, 2), d = column(SqlType::Date), full = column(SqlType::Integer),
+           gaps = column(SqlType::Varchar, 5);
+    n.name = "N";
+    d.name = "D";
+    full.name = "FULL";
+    gaps.name = "GAPS";
+    gaps.defaultValue = Cell::of("it's");
+    TablePlan t{"t", {n, d, full, gaps}};
+    const auto constraint = [](Constraint::Kind kind, const char *name, const char *col, Cell min = {}, Cell max = {}) {
+        Constraint c;
+        c.kind = kind;
+        c.name = name;
+        c.columns = {col};
+        c.minimum = std::move(min);
+        c.maximum = std::move(max);
+        return c;
+    };
+    t.constraints = {constraint(Constraint::Check, "n_range", "N", Cell::of("0.00"), Cell::of("100.00")),
+                     constraint(Constraint::Check, "d_from", "D", Cell::of("2000-01-01")),
+                     constraint(Constraint::NotNull, "full_required", "FULL"),
+                     constraint(Constraint::NotNull, "gaps_required", "GAPS")};
+    struct Case {
+        Made::State state;
+        int64_t rows;
+        std::vector<int64_t> first;
+    };
+    const Case expected[] = {
+        {Made::Broken, 2, {2, 4}},   // 150.00 and -1.00; NULL passes
+        {Made::Broken, 1, {1}},      // 1999-12-31
+        {Made::Valid, 0, {}},
+        {Made::NotMade, 1, {3}},
+    };
+    const Row rows[] = {
+        {Cell::of("5.00"), Cell::of("1999-12-31"), Cell::of("1"), Cell::of("a")},
+        {Cell::of("150.00"), Cell::of("2020-01-01"), Cell::of("2"), Cell::of("b")},
+        {Cell::none(), Cell::of("2000-01-01"), Cell::of("3"), Cell::none()},
+        {Cell::of("-1.00"), Cell::none(), Cell::of("4"), Cell::of("d")},
+    };
+    {
+        std::unique_ptr<Target> target = openSqlite(db.string());
+        target->createTable(t);
+        for (const Row &r : rows)
+            target->append(r);
+        target->endRows();
+        for (size_t i = 0; i < t.constraints.size(); ++i) {
+            SCOPED_TRACE(t.constraints[i].name);
+            const Made made = target->addConstraint(t, t.constraints[i]);
+            EXPECT_EQ(made.state, expected[i].state);
+            EXPECT_EQ(made.rows, expected[i].rows);
+            EXPECT_EQ(made.first, expected[i].first);
+        }
+        EXPECT_TRUE(target->addPrimaryKey(t, {"FULL"})); // made again once more: the NOT NULL stays
+        std::unique_ptr<RowReader> back = target->readBack(t);
+        Row row;
+        for (const Row &r : rows) {
+            ASSERT_TRUE(back->next(row));
+            EXPECT_EQ(row, r);
+        }
+        EXPECT_FALSE(back->next(row));
+        back.reset();
+        target->commit();
+    }
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_table_info('t') WHERE \"notnull\" AND name = 'FULL'"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_table_info('t') WHERE \"notnull\" AND name <> 'FULL'"), 0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_table_info('t') WHERE dflt_value = '''it''''s'''"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM sqlite_master WHERE name = 't' AND sql LIKE "
+                        "'%CONSTRAINT \"n_range\" CHECK (\"N\" >= 0.00 AND \"N\" <= 100.00)%' AND sql LIKE "
+                        "'%CONSTRAINT \"d_from\" CHECK (\"D\" >= ''2000-01-01'')%'"),
+              1);
+    // Outside the load the CHECKs hold (a new connection enforces them) and the DEFAULT fills in.
+    sqlite3 *c = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(c, "INSERT INTO t (N, D, FULL) VALUES (200, '2020-01-01', 9)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, "INSERT INTO t (N, D, FULL) VALUES (20, '2020-01-01', 9)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(c);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM t WHERE FULL = 9 AND GAPS = 'it''s'"), 1);
+}
+
+// A database written before zorvik_columns had its checks' columns: its rows are kept, the new
+// columns NULL.
+TEST(SqliteExport, OwnTablesOfAnEarlierLayoutAreCarriedOver)
+{
+    testutil::TempDir dir;
+    const fs::path db = dir.path() / "out.sqlite";
+    {
+        sqlite3 *c = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(c,
+                               "CREATE TABLE zorvik_columns (table_name TEXT, position INTEGER, field_name TEXT, "
+                               "native_type TEXT, native_name TEXT, width INTEGER, decimals INTEGER, column_name TEXT, "
+                               "sql_type TEXT);"
+                               "INSERT INTO zorvik_columns VALUES ('old', 1, 'F', 'C', 'Character', 3, 0, 'F', 'text')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(c);
+    }
+    Picked picked;
+    picked.add("paradox-val/logical.db");
+    const Result result = exportTables(*openSqlite(db.string()), picked.names, picked.paths);
+    EXPECT_EQ(result.loadedTables(), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_columns WHERE table_name = 'old' AND required IS NULL"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_columns WHERE table_name = 'logical' AND required"), 1);
+}
