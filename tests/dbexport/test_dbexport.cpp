@@ -4,6 +4,7 @@
 #include "dbexport/export.h"
 #include "dbexport/pgdialect.h"
 #include "dbexport/plan.h"
+#include "dbexport/rules.h"
 #include "dbexport/sqlite.h"
 #include "tables/dbffile.h"
 #include "tables/error.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 using namespace dbexport;
 using tables::Value;
@@ -688,4 +690,110 @@ TEST(SqliteExport, OwnTablesOfAnEarlierLayoutAreCarriedOver)
     EXPECT_EQ(result.loadedTables(), 1);
     EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_columns WHERE table_name = 'old' AND required IS NULL"), 1);
     EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_columns WHERE table_name = 'logical' AND required"), 1);
+}
+
+namespace {
+
+tables::FieldInfo field(const char *name, tables::FieldType type, int width = 4)
+{
+    tables::FieldInfo f;
+    f.name = name;
+    f.type = type;
+    f.width = width;
+    return f;
+}
+
+tables::TableInfo paradoxTable(const char *file, std::vector<tables::FieldInfo> fields, std::vector<std::string> key = {})
+{
+    tables::TableInfo t;
+    t.name = file;
+    t.format = "Paradox";
+    t.fields = std::move(fields);
+    t.keyFields = std::move(key);
+    return t;
+}
+
+} // namespace
+
+// Each kind of .VAL rule as SQL, or as a note where SQL cannot hold it.
+TEST(ConstraintPlan, EachRuleBecomesAConstraintOrANote)
+{
+    using tables::CheckValue;
+    using tables::ValidityInfo;
+    std::vector<tables::TableInfo> infos;
+    infos.push_back(paradoxTable("L.db", {field("ID", tables::ftInteger), field("TXT", tables::ftString, 10)}, {"ID"}));
+    infos.push_back(paradoxTable("M.db", {field("A", tables::ftInteger), field("B", tables::ftInteger)}, {"A", "B"}));
+    infos.push_back(paradoxTable("U.db", {field("ID", tables::ftInteger)}));
+    std::vector<tables::FieldInfo> fields = {field("K", tables::ftInteger),   field("CODE", tables::ftInteger),
+                                             field("NAME", tables::ftString, 10), field("AMOUNT", tables::ftFloat, 8),
+                                             field("WHEN", tables::ftDate),     field("A", tables::ftInteger),
+                                             field("B", tables::ftInteger),     field("UCODE", tables::ftInteger)};
+    fields[1].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"L.db", false, true}};
+    fields[2].validity = ValidityInfo{false, CheckValue{"A", Value::ofText("A")}, CheckValue{"M", Value::ofText("M")},
+                                      {}, "", {}};
+    fields[3].validity = ValidityInfo{false, CheckValue{"0", Value::ofNumber(0)}, CheckValue{"1000", Value::ofNumber(1000)},
+                                      CheckValue{"5", Value::ofNumber(5)}, "", {}};
+    fields[4].validity = ValidityInfo{true, {}, {}, {}, "##", {}};
+    fields[5].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"m.DB", true, false}};
+    fields[7].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"U.db", false, false}};
+    tables::TableInfo detail = paradoxTable("D.db", fields, {"K"});
+    detail.referentialIntegrity = {{"r1", {"CODE"}, "L.DB", {"ID"}, "prohibit", "prohibit", "CODE"},
+                                   {"r2", {"CODE"}, "L.db", {"ID"}, "unknown", "prohibit", "CODE"},
+                                   {"r3", {"CODE"}, "gone.db", {"#1"}, "cascade", "prohibit", "CODE"}};
+    infos.push_back(detail);
+
+    std::vector<SourcePlan> plans;
+    std::set<std::string> taken;
+    const NameGiver name = [&taken](const std::string &base) {
+        std::string n = base;
+        for (int i = 2; !taken.insert(n).second; ++i)
+            n = base + "_" + std::to_string(i);
+        return n;
+    };
+    for (const tables::TableInfo &info : infos) {
+        plans.push_back(planColumns(info, 0));
+        plans.back().table.name = tables::splitPath(info.name).stem;
+        planChecks(plans.back(), name);
+    }
+    planForeignKeys(infos, plans, name);
+
+    const SourcePlan &d = plans[3];
+    struct Expected {
+        Constraint::Kind kind;
+        const char *name;
+        std::vector<std::string> columns;
+        const char *min, *max, *master;
+        std::vector<std::string> masterColumns;
+        const char *onUpdate, *onDelete;
+    };
+    const Expected expected[] = {
+        {Constraint::Check, "D_AMOUNT_range", {"AMOUNT"}, "0", "1000", "", {}, "NO ACTION", "NO ACTION"},
+        {Constraint::NotNull, "D_WHEN_required", {"WHEN"}, nullptr, nullptr, "", {}, "NO ACTION", "NO ACTION"},
+        {Constraint::ForeignKey, "D_r1_fk", {"CODE"}, nullptr, nullptr, "L", {"ID"}, "RESTRICT", "RESTRICT"},
+        // The lookup table's values are its first field, here its whole key.
+        {Constraint::ForeignKey, "D_CODE_lookup", {"CODE"}, nullptr, nullptr, "L", {"ID"}, "NO ACTION", "NO ACTION"},
+        // All corresponding fields: the fields named as the lookup table's key.
+        {Constraint::ForeignKey, "D_A_lookup", {"A", "B"}, nullptr, nullptr, "M", {"A", "B"}, "NO ACTION", "NO ACTION"},
+    };
+    ASSERT_EQ(d.table.constraints.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Constraint &c = d.table.constraints[i];
+        const Expected &e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(c.kind, e.kind);
+        EXPECT_EQ(c.name, e.name);
+        EXPECT_EQ(c.columns, e.columns);
+        EXPECT_EQ(c.minimum, e.min ? Cell::of(e.min) : Cell::none());
+        EXPECT_EQ(c.maximum, e.max ? Cell::of(e.max) : Cell::none());
+        EXPECT_EQ(c.master, e.master);
+        EXPECT_EQ(c.masterColumns, e.masterColumns);
+        EXPECT_EQ(c.onUpdate, e.onUpdate);
+        EXPECT_EQ(c.onDelete, e.onDelete);
+    }
+    EXPECT_EQ(d.table.columns[3].defaultValue, Cell::of("5"));
+    // What SQL cannot hold, each in a note naming it.
+    const std::vector<std::string> kept = {"«NAME»", "«##»", "«r2»", "«gone.db»", "«U.db»"};
+    ASSERT_EQ(d.notes.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NE(d.notes[i].find(kept[i]), std::string::npos) << d.notes[i];
 }
