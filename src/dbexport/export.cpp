@@ -395,15 +395,14 @@ void addConstraints(Target &target, const SourcePlan &plan, TableResult &result,
         if ((c.kind == Constraint::ForeignKey) != foreign)
             continue;
         const Made made = target.addConstraint(plan.table, c);
-        std::string rows;
-        if (made.rows > 0) {
-            rows = std::to_string(made.rows) + (made.rows == 1 ? " строка" : " строк");
-            if (!made.first.empty()) {
-                rows += " (записи";
-                for (size_t i = 0; i < made.first.size(); ++i)
-                    rows += (i ? ", " : " ") + std::to_string(made.first[i]);
-                rows += made.rows > int64_t(made.first.size()) ? ", …)" : ")";
-            }
+        // "нарушений: 2 (записи 1, 5)": the rows in the order loaded, which for a Paradox table
+        // (no deleted records) are its record numbers.
+        std::string rows = "нарушений: " + std::to_string(made.rows);
+        if (!made.first.empty()) {
+            rows += " (записи";
+            for (size_t i = 0; i < made.first.size(); ++i)
+                rows += (i ? ", " : " ") + std::to_string(made.first[i]);
+            rows += made.rows > int64_t(made.first.size()) ? ", …)" : ")";
         }
         const std::string what = ruleText(plan, c);
         switch (made.state) {
@@ -413,14 +412,14 @@ void addConstraints(Target &target, const SourcePlan &plan, TableResult &result,
             if (made.rows < 0)
                 result.findings.push_back(what + " объявлено, но строки по нему не проверены: " + made.why);
             else
-                result.findings.push_back(what + " нарушают " + rows +
-                                          ": строки загружены как есть, ограничение сделано без их проверки (NOT VALID)");
+                result.findings.push_back(what + ": " + rows +
+                                          "; строки загружены как есть, ограничение сделано без их проверки (NOT VALID)");
             break;
         case Made::NotMade:
             if (!made.why.empty())
                 result.findings.push_back(what + " не сделано: " + made.why);
             else
-                result.findings.push_back(what + " нарушают " + rows + ": строки загружены как есть, ограничение не сделано");
+                result.findings.push_back(what + ": " + rows + "; строки загружены как есть, ограничение не сделано");
             break;
         case Made::Unchecked:
             break;
@@ -598,8 +597,8 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
         }
         t.loaded = true;
         if (!target.verifies() && !plan.table.constraints.empty())
-            t.notes.push_back("ограничения проверяются при выполнении скрипта: нарушенные строками CHECK и FOREIGN KEY "
-                              "делаются NOT VALID, NOT NULL не делается, psql сообщает о каждом (NOTICE)");
+            t.notes.push_back("ограничения проверит psql при выполнении скрипта: где строки их нарушают, CHECK и "
+                              "FOREIGN KEY делаются NOT VALID, NOT NULL не делается (NOTICE о каждом)");
     }
     // The links between tables, now that every table is there.
     for (size_t i = 0; i < infos.size(); ++i)

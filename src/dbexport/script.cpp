@@ -98,7 +98,10 @@ public:
         else
             add("DO $zorvik$ BEGIN\n    " + sql + ";\nEXCEPTION WHEN check_violation OR foreign_key_violation THEN\n    " +
                 pg::addConstraintSql(schema_, table, c, true) + ";\n    RAISE NOTICE '%', " +
-                pg::quoteLiteral(what + ": данные его нарушают, сделано NOT VALID") + ";\nEND $zorvik$;\n");
+                pg::quoteLiteral(what + ": данные его нарушают, сделано NOT VALID") +
+                ";\nWHEN invalid_foreign_key THEN\n    RAISE NOTICE '%', " +
+                pg::quoteLiteral(what + ": столбцы главной таблицы -- не её ключ, ограничение не сделано") +
+                ";\nEND $zorvik$;\n");
         Made made;
         made.state = Made::Unchecked;
         return made;
