@@ -54,15 +54,21 @@ def check(condition, text):
 
 
 def broken_copy(folder):
-    """C.DB with record 1's required field A blank and record 2's B = 9, a value B.db does not
-    hold. Records of 12 bytes (three long integers, high bit set when not blank) from the first
-    data block at the header's length (2048) after its 6 bytes."""
-    path = os.path.join(folder, "C.DB")
-    data = bytearray(open(path, "rb").read())
-    first = int.from_bytes(data[2:4], "little") + 6
-    data[first + 4:first + 8] = b"\x00\x00\x00\x00"
-    data[first + 12 + 8:first + 12 + 12] = (0x80000009).to_bytes(4, "big")
-    open(path, "wb").write(data)
+    """C.DB with record 1's required field A blank, record 2's B = 9, a value B.db does not
+    hold, and record 3's A = 7, which A.db does not hold; B.db with its key 5 (record 2, no longer referenced) made 4, so that its key has
+    duplicates and is no key in the database. Records (C: three long integers, 12 bytes; B: one,
+    4 bytes; high bit set when not blank) from the first data block at the header's length (2048)
+    after its 6 bytes."""
+    def edit(name, offset, value):
+        path = os.path.join(folder, name)
+        data = bytearray(open(path, "rb").read())
+        first = int.from_bytes(data[2:4], "little") + 6
+        data[first + offset:first + offset + 4] = value
+        open(path, "wb").write(data)
+    edit("C.DB", 4, b"\x00\x00\x00\x00")
+    edit("C.DB", 12 + 8, (0x80000009).to_bytes(4, "big"))
+    edit("C.DB", 24 + 4, (0x80000007).to_bytes(4, "big"))
+    edit("B.db", 4, (0x80000004).to_bytes(4, "big"))
 
 
 # The single-key index files of tests/fixtures/index (README there): a dBASE III .ndx on a
@@ -129,12 +135,14 @@ def check_sqlite(db, broken):
     findings = c.execute("SELECT findings FROM zorvik_tables WHERE table_name = 'C'").fetchone()[0] or ""
     if broken:
         # Loaded as they are, the broken rows named, the link kept in the table.
-        check(list(c.execute('SELECT "C", "A", "B" FROM "C" ORDER BY rowid')) == [(1, None, 4), (2, 2, 9), (3, 3, 6)],
+        check(list(c.execute('SELECT "C", "A", "B" FROM "C" ORDER BY rowid')) == [(1, None, 4), (2, 2, 9), (3, 7, 6)],
               "sqlite: C's rows changed on the way")
-        check([r[1] for r in c.execute('PRAGMA foreign_key_check("C")')] == [2], "sqlite: foreign_key_check of C")
+        check([r[0] for r in c.execute('SELECT rowid FROM "C" WHERE "B" NOT IN (SELECT "B" FROM "B")')] == [2],
+              "sqlite: C's rows against B")
         check("C_A_required" in findings and "записи 1)" in findings and "не сделано" in findings,
               f"sqlite C: the required field A not reported: {findings!r}")
         check("Reference B" in findings and "записи 2)" in findings, f"sqlite C: the link to B not reported: {findings!r}")
+        check("Reference A" in findings and "записи 3)" in findings, f"sqlite C: the link to A not reported: {findings!r}")
     else:
         check(not findings, f"sqlite C: findings {findings!r}")
     c.close()
@@ -206,14 +214,17 @@ def check_postgres(server, db, broken):
     for table, fields, master, keys, update in LINKS:
         quoted = lambda n: f'"{n}"' if n != n.lower() or n in ("primary",) else n
         row = [r for r in fks if r[0] == quoted(table) and r[1] == quoted(master) and r[5] == ",".join(fields)]
+        if broken and master == "B":  # B's key has duplicates: PostgreSQL refuses a link to it
+            check(not row, f"{db} {table}: a foreign key to B, whose key has duplicates")
+            continue
         check(len(row) == 1, f"{db} {table}: no foreign key {fields} -> {master} ({fks})")
         if row:
             r = row[0]
             check(r[6] == ",".join(keys) and r[2] == code[update] and r[3] == "r",
                   f"{db} {table} -> {master}: {r}")
-            invalid = broken and table == "C" and fields == ("B",)
+            invalid = broken and table == "C" and master == "A"
             check(r[4] == ("f" if invalid else "t"), f"{db} {table} -> {master}: validated {r[4]}")
-    check(len(fks) == len(LINKS), f"{db}: {len(fks)} foreign keys, .VAL files hold {len(LINKS)} rules")
+    check(len(fks) == len(LINKS) - broken, f"{db}: {len(fks)} foreign keys, .VAL files hold {len(LINKS)} rules")
     indexes = server.query(db, "SELECT c.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM "
                                "unnest(i.indkey) WITH ORDINALITY k(a, n) JOIN pg_attribute a ON a.attrelid = "
                                "i.indrelid AND a.attnum = k.a) FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid")
@@ -222,8 +233,15 @@ def check_postgres(server, db, broken):
     got = server.query(db, "SELECT picture, required FROM zorvik_columns WHERE table_name = 'multiple' AND field_name = 'A'")
     check(got == [[PICTURE[2], "f"]], f"{db} zorvik_columns picture {got}")
     if broken:
+        if not db.endswith("_script"):
+            findings = server.query(db, "SELECT replace(findings, E'\\n', '~') FROM zorvik_tables "
+                                        "WHERE table_name = 'C'")[0][0]
+            for name, said in (("C_A_required", "не сделано"), ("C_Reference A_fk", "NOT VALID"),
+                               ("C_Reference B_fk", "не сделано")):
+                check(any(name in line and said in line for line in findings.split("~")),
+                      f"{db} C: {name} not reported as {said}: {findings!r}")
         check(server.query(db, 'SELECT "C", "A", "B" FROM "C" ORDER BY "C"') == [["1", "", "4"], ["2", "2", "9"],
-                                                                             ["3", "3", "6"]],
+                                                                             ["3", "7", "6"]],
               f"{db}: C's rows changed on the way")
 
 
@@ -266,7 +284,8 @@ def main():
                 server.psql("postgres", "-c", f"CREATE DATABASE {name}_script")
                 r = server.psql(name + "_script", "-q", "-f", script)
                 check(r.returncode == 0, f"psql -f {script}: {r.stderr}")
-                check(("C_A_required" in r.stderr) == broken, f"psql -f {script}: notices {r.stderr!r}")
+                for constraint in ("C_A_required", "C_Reference A_fk", "C_Reference B_fk"):
+                    check((constraint in r.stderr) == broken, f"psql -f {script}: notices {r.stderr!r}")
                 check_postgres(server, name + "_script", broken)
     finally:
         if server:
