@@ -531,8 +531,11 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
     indexNames.insert(kColumnsTable);
     std::vector<SourcePlan> plans(infos.size());
     // Every table planned before any is made: a FOREIGN KEY names its master's table and columns.
-    const NameGiver constraintName = [&](const std::string &base) {
-        return uniqueIndexName(target, base, indexNames, maxBytes);
+    const NameGiver constraintName = [&](const std::string &table, const std::string &suffix) {
+        // Where the two do not fit, the table's name is cut, so the name still says what it is.
+        const bool cut = maxBytes && table.size() + suffix.size() > maxBytes && suffix.size() <= maxBytes / 2;
+        return uniqueIndexName(target, (cut ? cutName(table, maxBytes - suffix.size()) : table) + suffix, indexNames,
+                               maxBytes);
     };
     for (size_t i = 0; i < infos.size(); ++i) {
         if (!infos[i].error.empty())

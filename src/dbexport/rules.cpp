@@ -53,7 +53,7 @@ void planChecks(SourcePlan &plan, const NameGiver &name)
         if (v.required) {
             Constraint c;
             c.kind = Constraint::NotNull;
-            c.name = name(plan.table.name + "_" + column.name + "_required");
+            c.name = name(plan.table.name, "_" + column.name + "_required");
             c.columns = {column.name};
             plan.table.constraints.push_back(c);
         }
@@ -92,7 +92,7 @@ void planChecks(SourcePlan &plan, const NameGiver &name)
                 if (!fits || (c.minimum.null && c.maximum.null)) {
                     plan.notes.push_back(field + range + " не сделан CHECK: " + (why.empty() ? "пустая граница" : why));
                 } else {
-                    c.name = name(plan.table.name + "_" + column.name + "_range");
+                    c.name = name(plan.table.name, "_" + column.name + "_range");
                     plan.table.constraints.push_back(c);
                 }
             }
@@ -140,7 +140,7 @@ void planForeignKeys(const std::vector<tables::TableInfo> &infos, std::vector<So
             // or not at all; a master record with dependents is never deleted.
             c.onUpdate = rule.updateRule == "cascade" ? "CASCADE" : "RESTRICT";
             c.onDelete = "RESTRICT";
-            c.name = name(plan.table.name + "_" + rule.name + "_fk");
+            c.name = name(plan.table.name, "_" + rule.name + "_fk");
             plan.table.constraints.push_back(c);
         }
         for (size_t k = 0; k < plan.infos.size(); ++k) {
@@ -181,7 +181,7 @@ void planForeignKeys(const std::vector<tables::TableInfo> &infos, std::vector<So
                 plan.notes.push_back(what + "не совпадает с ключом той таблицы, FOREIGN KEY не сделан");
                 continue;
             }
-            c.name = name(plan.table.name + "_" + plan.table.columns[k].name + "_lookup");
+            c.name = name(plan.table.name, "_" + plan.table.columns[k].name + "_lookup");
             plan.table.constraints.push_back(c);
         }
     }

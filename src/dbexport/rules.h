@@ -13,9 +13,9 @@
 
 namespace dbexport {
 
-// A name for a constraint from `base`, unique among every name of the load and within the
-// dialect's limit.
-using NameGiver = std::function<std::string(const std::string &base)>;
+// A name for a constraint of `table`: the table's name and `suffix` ("_A_required"), unique among
+// every name of the load and within the dialect's limit (the table's part cut first).
+using NameGiver = std::function<std::string(const std::string &table, const std::string &suffix)>;
 
 // Sets each column's DEFAULT and adds the NOT NULL and CHECK constraints of the table's fields.
 void planChecks(SourcePlan &plan, const NameGiver &name);

@@ -744,7 +744,8 @@ TEST(ConstraintPlan, EachRuleBecomesAConstraintOrANote)
 
     std::vector<SourcePlan> plans;
     std::set<std::string> taken;
-    const NameGiver name = [&taken](const std::string &base) {
+    const NameGiver name = [&taken](const std::string &table, const std::string &suffix) {
+        const std::string base = table + suffix;
         std::string n = base;
         for (int i = 2; !taken.insert(n).second; ++i)
             n = base + "_" + std::to_string(i);

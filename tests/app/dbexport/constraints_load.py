@@ -287,6 +287,25 @@ def main():
                 for constraint in ("C_A_required", "C_Reference A_fk", "C_Reference B_fk"):
                     check((constraint in r.stderr) == broken, f"psql -f {script}: notices {r.stderr!r}")
                 check_postgres(server, name + "_script", broken)
+            # A table whose name fills PostgreSQL's 63 bytes: its constraints' names are cut to
+            # fit and stay apart (two rules whose names differ only after the cut).
+            long = os.path.join(work, "long")
+            os.makedirs(long)
+            stem = "Справочник_поставок_и_отгрузок_за_год"  # 71 bytes in UTF-8
+            for name in ("A.db", "A.PX", "B.db", "B.PX"):
+                shutil.copy(os.path.join(folder, name), long)
+            for name in ("C.DB", "C.PX", "C.VAL", "C.X02", "C.X03", "C.Y02", "C.Y03"):
+                shutil.copy(os.path.join(folder, name), os.path.join(long, stem + os.path.splitext(name)[1]))
+            server.psql("postgres", "-c", "CREATE DATABASE long")
+            r = run("--postgres", server.conninfo("long"), long)
+            check(r.returncode in (0, 1), f"--postgres {long}: exit {r.returncode}: {r.stderr}")
+            names = [n for (n,) in server.query("long", "SELECT conname FROM pg_constraint WHERE contype = 'f' AND "
+                                                        "connamespace = 'public'::regnamespace ORDER BY conname")]
+            check(len(names) == 2 and all(len(n.encode()) <= 63 for n in names) and names[0].endswith("_Reference A_fk")
+                  and names[1].endswith("_Reference B_fk"), f"long: constraint names {names}")
+            notnull = server.query("long", "SELECT count(*) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                           "WHERE attnotnull AND attnum > 0 AND relname LIKE 'Справочник%'")
+            check(notnull == [["2"]], f"long: NOT NULL columns {notnull}")
     finally:
         if server:
             server.stop()
