@@ -4,7 +4,9 @@ tests/fixtures/paradox-val into SQLite (zorvik --sqlite, read with Python's sqli
 PostgreSQL (zorvik --postgres) and through the psql script (zorvik --sql) into a server the test
 starts and stops itself. Every expectation comes from the .VAL bytes as docs/paradox-val.md and
 the reader's tests read them, not from our own output. A copy of C.DB whose records break its
-required field and one of its links loads all the same, with findings.
+required field and its links (one to a master whose key has duplicates), and one whose C.VAL is
+given a range its records break, load all the same, with findings. Also: the single-key index
+files of tests/fixtures/index, and constraint names cut to PostgreSQL's 63 bytes.
 
     constraints_load.py ZORVIK FIXTURES
 """
@@ -88,6 +90,23 @@ def check_single_key_indexes(db):
     column = [x[2] for r in c.execute('PRAGMA index_list("ntx-char")') for x in c.execute(f'PRAGMA index_info("{r[1]}")')]
     check(column == ["V1"], f"sqlite ntx-char: index on {column}, the .ntx key is ntx_char->v1")
     c.close()
+
+
+def ranged_copy(folder, to):
+    """A, B and C with C.VAL's first check (field C, at 35h) given a minimum 2 and a maximum 2: its
+    0C and 10 words set, two long integers 80000002h put after the check (51h), the field list's
+    and the integrity's offsets (09, 0D) 8 bytes further. C.DB's field C holds 1, 2, 3: records 1
+    and 3 break the range."""
+    os.makedirs(to)
+    for name in ("A.db", "A.PX", "B.db", "B.PX", "C.DB", "C.PX"):
+        shutil.copy(os.path.join(folder, name), to)
+    data = bytearray(open(os.path.join(folder, "C.VAL"), "rb").read())
+    data[0x35 + 0x0C:0x35 + 0x10] = (1).to_bytes(4, "little")
+    data[0x35 + 0x10:0x35 + 0x14] = (1).to_bytes(4, "little")
+    data[0x51:0x51] = bytes([0x80, 0, 0, 2, 0x80, 0, 0, 2])
+    data[0x09:0x0D] = (0x431 + 8).to_bytes(4, "little")
+    data[0x0D:0x11] = (0x6D + 8).to_bytes(4, "little")
+    open(os.path.join(to, "C.VAL"), "wb").write(data)
 
 
 def run(*args):
@@ -263,6 +282,19 @@ def main():
             check(r.returncode == (1 if broken else 0), f"--sqlite {src}: exit {r.returncode}: {r.stderr}")
             check_sqlite(db, broken)
 
+        ranged = os.path.join(work, "ranged")
+        ranged_copy(folder, ranged)
+        db = os.path.join(work, "ranged.sqlite")
+        r = run("--sqlite", db, ranged)
+        check(r.returncode == 1, f"--sqlite {ranged}: exit {r.returncode}: {r.stderr}")
+        c = sqlite3.connect(db)
+        sql = c.execute("SELECT sql FROM sqlite_master WHERE name = 'C'").fetchone()[0]
+        check('CHECK ("C" >= 2 AND "C" <= 2)' in sql, f"sqlite ranged C: {sql}")
+        check([r[0] for r in c.execute('SELECT "C" FROM "C" ORDER BY rowid')] == [1, 2, 3], "sqlite ranged: rows changed")
+        findings = c.execute("SELECT findings FROM zorvik_tables WHERE table_name = 'C'").fetchone()[0] or ""
+        check("C_C_range" in findings and "(записи 1, 3)" in findings, f"sqlite ranged C: {findings!r}")
+        c.close()
+
         db = os.path.join(work, "index.sqlite")
         r = run("--sqlite", db, os.path.join(FIXTURES, "index"))
         check(r.returncode == 0, f"--sqlite index: exit {r.returncode}: {r.stderr}")
@@ -287,6 +319,20 @@ def main():
                 for constraint in ("C_A_required", "C_Reference A_fk", "C_Reference B_fk"):
                     check((constraint in r.stderr) == broken, f"psql -f {script}: notices {r.stderr!r}")
                 check_postgres(server, name + "_script", broken)
+            server.psql("postgres", "-c", "CREATE DATABASE ranged")
+            r = run("--postgres", server.conninfo("ranged"), ranged)
+            check(r.returncode == 1, f"--postgres {ranged}: exit {r.returncode}: {r.stderr}")
+            got = server.query("ranged", "SELECT pg_get_constraintdef(oid), convalidated FROM pg_constraint "
+                                         "WHERE conname = 'C_C_range'")
+            check(got == [['CHECK ((("C" >= 2) AND ("C" <= 2))) NOT VALID', "f"]], f"ranged C_C_range: {got}")
+            script = os.path.join(work, "ranged.sql")
+            run("--sql", script, ranged)
+            server.psql("postgres", "-c", "CREATE DATABASE ranged_script")
+            r = server.psql("ranged_script", "-q", "-f", script)
+            check(r.returncode == 0 and "C_C_range" in r.stderr, f"psql -f {script}: {r.stderr}")
+            check(server.query("ranged_script", "SELECT convalidated FROM pg_constraint WHERE conname = 'C_C_range'")
+                  == [["f"]], "ranged_script: C_C_range not NOT VALID")
+
             # A table whose name fills PostgreSQL's 63 bytes: its constraints' names are cut to
             # fit and stay apart (two rules whose names differ only after the cut).
             long = os.path.join(work, "long")
