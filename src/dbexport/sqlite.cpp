@@ -245,10 +245,10 @@ private:
         // One thread uses the connection: no locking inside SQLite.
         if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             failDb("не удаётся записать");
-        // A name in double quotes is a column, never a string constant (which SQLite would take
-        // it for where no column has that name).
+        // A name in double quotes read is a column, never a string constant (which SQLite would
+        // take it for where no column has that name). The schema of a database copied in is
+        // left as SQLite reads it.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         if (old)
             copyOld();
         exec("PRAGMA journal_mode=OFF");
