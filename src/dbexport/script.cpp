@@ -38,6 +38,12 @@ public:
             std::string sql = pg::createTableSql(schema_, table);
             sql.insert(std::string("CREATE TABLE ").size(), "IF NOT EXISTS ");
             add(sql + ";\n");
+            // One of an earlier layout gets the columns added since (quietly where they are there).
+            add("SET client_min_messages = warning;\n");
+            for (const Column &c : table.columns)
+                add("ALTER TABLE " + pg::qualified(schema_, table.name) + " ADD COLUMN IF NOT EXISTS " +
+                    pg::quoteIdent(c.name) + " " + pg::typeName(c) + ";\n");
+            add("RESET client_min_messages;\n");
             if (replace_ && !loaded_.empty()) {
                 std::string names;
                 for (const std::string &n : loaded_)

@@ -333,6 +333,27 @@ def main():
             check(server.query("ranged_script", "SELECT convalidated FROM pg_constraint WHERE conname = 'C_C_range'")
                   == [["f"]], "ranged_script: C_C_range not NOT VALID")
 
+            # A database whose zorvik_columns is of the layout before the fields' checks: its rows
+            # are kept, the new columns NULL, through the target and through the script.
+            old_layout = ("CREATE TABLE zorvik_columns (table_name text, position integer, field_name text, "
+                          "native_type text, native_name text, width integer, decimals integer, column_name text, "
+                          "sql_type text); INSERT INTO zorvik_columns VALUES ('old', 1, 'F', 'C', 'Character', 3, 0, "
+                          "'F', 'text')")
+            script = os.path.join(work, "good.sql")
+            for name in ("older", "older_script"):
+                server.psql("postgres", "-c", f"CREATE DATABASE {name}")
+                server.query(name, old_layout)
+                if name == "older":
+                    r = run("--postgres", server.conninfo(name), ranged)
+                    check(r.returncode == 1, f"--postgres into {name}: exit {r.returncode}: {r.stderr}")
+                else:
+                    r = server.psql(name, "-q", "-f", script)
+                    check(r.returncode == 0, f"psql -f {script} into {name}: {r.stderr}")
+                got = server.query(name, "SELECT count(*) FILTER (WHERE table_name = 'old' AND required IS NULL), "
+                                         "count(*) FILTER (WHERE required) FROM zorvik_columns")
+                required = 2 if name == "older" else sum(len(f) for f in REQUIRED.values())  # C alone, or the folder
+                check(got == [["1", str(required)]], f"{name}: zorvik_columns {got}")
+
             # A table whose name fills PostgreSQL's 63 bytes: its constraints' names are cut to
             # fit and stay apart (two rules whose names differ only after the cut).
             long = os.path.join(work, "long")
