@@ -158,26 +158,21 @@ void planForeignKeys(const std::vector<tables::TableInfo> &infos, std::vector<So
             Constraint c;
             c.kind = Constraint::ForeignKey;
             c.master = plans[size_t(m)].table.name;
-            // The value is looked up in the lookup table's first field; with "all corresponding
-            // fields" the fields of the same names come along. A FOREIGN KEY needs them to be
-            // the lookup table's whole key.
-            if (lookup.allCorrespondingFields) {
-                for (const std::string &key : master.keyFields) {
-                    c.columns.push_back(columnOf(plan, key));
-                    c.masterColumns.push_back(columnOf(plans[size_t(m)], key));
+            // The value is looked up in the lookup table's first field, which leads its key; with
+            // "all corresponding fields" the other fields of the same names come along. A FOREIGN
+            // KEY needs them to make the lookup table's whole key.
+            const std::vector<std::string> &key = master.keyFields;
+            if (!key.empty() && !master.fields.empty() && master.fields[0].name == key[0] &&
+                (key.size() == 1 || lookup.allCorrespondingFields)) {
+                for (size_t j = 0; j < key.size(); ++j) {
+                    c.columns.push_back(j == 0 ? plan.table.columns[k].name : columnOf(plan, key[j]));
+                    c.masterColumns.push_back(columnOf(plans[size_t(m)], key[j]));
                 }
-            } else if (master.keyFields.size() == 1 && !master.fields.empty() &&
-                       master.fields[0].name == master.keyFields[0]) {
-                c.columns = {plan.table.columns[k].name};
-                c.masterColumns = {columnOf(plans[size_t(m)], master.keyFields[0])};
             }
             bool meets = !c.columns.empty();
-            bool self = false;
-            for (size_t j = 0; j < c.columns.size(); ++j) {
+            for (size_t j = 0; j < c.columns.size(); ++j)
                 meets = meets && !c.columns[j].empty() && !c.masterColumns[j].empty();
-                self = self || c.columns[j] == plan.table.columns[k].name;
-            }
-            if (!meets || !self) {
+            if (!meets) {
                 plan.notes.push_back(what + "не совпадает с ключом той таблицы, FOREIGN KEY не сделан");
                 continue;
             }

@@ -727,7 +727,8 @@ TEST(ConstraintPlan, EachRuleBecomesAConstraintOrANote)
     std::vector<tables::FieldInfo> fields = {field("K", tables::ftInteger),   field("CODE", tables::ftInteger),
                                              field("NAME", tables::ftString, 10), field("AMOUNT", tables::ftFloat, 8),
                                              field("WHEN", tables::ftDate),     field("A", tables::ftInteger),
-                                             field("B", tables::ftInteger),     field("UCODE", tables::ftInteger)};
+                                             field("B", tables::ftInteger),     field("UCODE", tables::ftInteger),
+                                             field("PAIR", tables::ftInteger),  field("SOLO", tables::ftInteger)};
     fields[1].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"L.db", false, true}};
     fields[2].validity = ValidityInfo{false, CheckValue{"A", Value::ofText("A")}, CheckValue{"M", Value::ofText("M")},
                                       {}, "", {}};
@@ -736,6 +737,8 @@ TEST(ConstraintPlan, EachRuleBecomesAConstraintOrANote)
     fields[4].validity = ValidityInfo{true, {}, {}, {}, "##", {}};
     fields[5].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"m.DB", true, false}};
     fields[7].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"U.db", false, false}};
+    fields[8].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"M.db", true, false}};
+    fields[9].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"M.db", false, false}};
     tables::TableInfo detail = paradoxTable("D.db", fields, {"K"});
     detail.referentialIntegrity = {{"r1", {"CODE"}, "L.DB", {"ID"}, "prohibit", "prohibit", "CODE"},
                                    {"r2", {"CODE"}, "L.db", {"ID"}, "unknown", "prohibit", "CODE"},
@@ -775,6 +778,9 @@ TEST(ConstraintPlan, EachRuleBecomesAConstraintOrANote)
         {Constraint::ForeignKey, "D_CODE_lookup", {"CODE"}, nullptr, nullptr, "L", {"ID"}, "NO ACTION", "NO ACTION"},
         // All corresponding fields: the fields named as the lookup table's key.
         {Constraint::ForeignKey, "D_A_lookup", {"A", "B"}, nullptr, nullptr, "M", {"A", "B"}, "NO ACTION", "NO ACTION"},
+        // The looked-up field stands for the key's first field whatever its name.
+        {Constraint::ForeignKey, "D_PAIR_lookup", {"PAIR", "B"}, nullptr, nullptr, "M", {"A", "B"}, "NO ACTION",
+         "NO ACTION"},
     };
     ASSERT_EQ(d.table.constraints.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -793,7 +799,8 @@ TEST(ConstraintPlan, EachRuleBecomesAConstraintOrANote)
     }
     EXPECT_EQ(d.table.columns[3].defaultValue, Cell::of("5"));
     // What SQL cannot hold, each in a note naming it.
-    const std::vector<std::string> kept = {"«NAME»", "«##»", "«r2»", "«gone.db»", "«U.db»"};
+    // "Just this field" into a two-field key meets no key.
+    const std::vector<std::string> kept = {"«NAME»", "«##»", "«r2»", "«gone.db»", "«U.db»", "«SOLO»"};
     ASSERT_EQ(d.notes.size(), kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_NE(d.notes[i].find(kept[i]), std::string::npos) << d.notes[i];
