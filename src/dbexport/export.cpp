@@ -2,12 +2,14 @@
 
 #include "catalogue/doit.h"
 #include "dbexport/plan.h"
+#include "dbexport/rules.h"
 #include "tables/dbffile.h"
 #include "tables/error.h"
 #include "tables/file.h"
 #include "tables/recordsource.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -74,10 +76,37 @@ TablePlan columnsPlan()
     return {kColumnsTable,
             {col("table_name", SqlType::Text), col("position", SqlType::Integer), col("field_name", SqlType::Text),
              col("native_type", SqlType::Text), col("native_name", SqlType::Text), col("width", SqlType::Integer),
-             col("decimals", SqlType::Integer), col("column_name", SqlType::Text), col("sql_type", SqlType::Text)}};
+             col("decimals", SqlType::Integer), col("column_name", SqlType::Text), col("sql_type", SqlType::Text),
+             col("required", SqlType::Boolean), col("minimum", SqlType::Text), col("maximum", SqlType::Text),
+             col("default_value", SqlType::Text), col("picture", SqlType::Text), col("lookup", SqlType::Text)}};
 }
 
+// zorvik_columns's columns before required ... lookup were added at its end.
+constexpr size_t kColumnsBeforeChecks = 9;
+
 Cell textCell(const std::string &s) { return Cell::of(s); }
+
+// A field's checks as zorvik_columns records them: required, minimum, maximum, default_value,
+// picture, lookup (NULL where the field has none; every cell NULL without a .VAL).
+std::array<Cell, 6> validityCells(const tables::FieldInfo &f)
+{
+    std::array<Cell, 6> out{};
+    if (!f.validity)
+        return out;
+    const tables::ValidityInfo &v = *f.validity;
+    out[0] = Cell::of(v.required ? "t" : "f");
+    if (v.minimum)
+        out[1] = Cell::of(v.minimum->text);
+    if (v.maximum)
+        out[2] = Cell::of(v.maximum->text);
+    if (v.defaultValue)
+        out[3] = Cell::of(v.defaultValue->text);
+    if (!v.picture.empty())
+        out[4] = Cell::of(v.picture);
+    if (v.lookup)
+        out[5] = Cell::of(lookupText(*v.lookup));
+    return out;
+}
 Cell countCell(const std::optional<int64_t> &n) { return n ? Cell::of(std::to_string(*n)) : Cell::none(); }
 
 std::string lines(const std::vector<std::string> &v)
@@ -332,7 +361,14 @@ void addKeys(Target &target, const tables::TableInfo &info, const SourcePlan &pl
             result.notes.push_back(what + " с условием FOR " + tag.filter + ": индекс не создан");
             continue;
         }
-        const std::vector<std::string> columns = keyColumns(tag.expression, plan);
+        // The reader's own list of the key's fields where it has one (a composite Paradox index,
+        // whose expression is only their names); else the expression read as a field list.
+        std::vector<std::string> columns;
+        for (const std::string &f : tag.fields)
+            if (const std::string c = columnNamed(f); !c.empty())
+                columns.push_back(c);
+        if (columns.size() != tag.fields.size() || columns.empty())
+            columns = keyColumns(tag.expression, plan);
         if (columns.empty()) {
             result.notes.push_back(what + ": ключ -- выражение «" + tag.expression + "», индекс не создан");
             continue;
@@ -349,6 +385,46 @@ void addKeys(Target &target, const tables::TableInfo &info, const SourcePlan &pl
     for (const Column &c : plan.table.columns)
         if (c.identity)
             target.continueIdentity(plan.table, c);
+}
+
+// Makes the table's NOT NULL and CHECK constraints (`foreign` false) or its FOREIGN KEYs (true),
+// and says in the findings what the database holds where the rows break one.
+void addConstraints(Target &target, const SourcePlan &plan, TableResult &result, bool foreign)
+{
+    for (const Constraint &c : plan.table.constraints) {
+        if ((c.kind == Constraint::ForeignKey) != foreign)
+            continue;
+        const Made made = target.addConstraint(plan.table, c);
+        // "нарушений: 2 (записи 1, 5)": the rows in the order loaded, which for a Paradox table
+        // (no deleted records) are its record numbers.
+        std::string rows = "нарушений: " + std::to_string(made.rows);
+        if (!made.first.empty()) {
+            rows += " (записи";
+            for (size_t i = 0; i < made.first.size(); ++i)
+                rows += (i ? ", " : " ") + std::to_string(made.first[i]);
+            rows += made.rows > int64_t(made.first.size()) ? ", …)" : ")";
+        }
+        const std::string what = ruleText(plan, c);
+        switch (made.state) {
+        case Made::Valid:
+            break;
+        case Made::Broken:
+            if (made.rows < 0)
+                result.findings.push_back(what + " объявлено, но строки по нему не проверены: " + made.why);
+            else
+                result.findings.push_back(what + ": " + rows +
+                                          "; строки загружены как есть, ограничение сделано без их проверки (NOT VALID)");
+            break;
+        case Made::NotMade:
+            if (!made.why.empty())
+                result.findings.push_back(what + " не сделано: " + made.why);
+            else
+                result.findings.push_back(what + ": " + rows + "; строки загружены как есть, ограничение не сделано");
+            break;
+        case Made::Unchecked:
+            break;
+        }
+    }
 }
 
 // The rows of one of our own tables already in the target.
@@ -424,7 +500,21 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
     const std::set<std::string> reloaded(loading.begin(), loading.end());
     for (const std::string &own : target.existing({kTablesTable, kColumnsTable})) {
         const bool isTables = own == kTablesTable;
-        std::vector<Row> rows = readAll(target, isTables ? ownTables : ownColumns);
+        const TablePlan &plan = isTables ? ownTables : ownColumns;
+        std::vector<Row> rows;
+        try {
+            rows = readAll(target, plan);
+        } catch (const tables::Error &) {
+            if (isTables)
+                throw;
+            // zorvik_columns as it was before it held the fields' checks: its rows are kept, the
+            // new columns NULL.
+            TablePlan earlier = plan;
+            earlier.columns.resize(kColumnsBeforeChecks);
+            rows = readAll(target, earlier);
+            for (Row &row : rows)
+                row.resize(plan.columns.size());
+        }
         for (Row &row : rows)
             if (!row.empty() && (row[0].null || !reloaded.count(row[0].text)))
                 (isTables ? oldTables : oldColumns).push_back(std::move(row));
@@ -440,6 +530,21 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
     indexNames.insert(kTablesTable);
     indexNames.insert(kColumnsTable);
     std::vector<SourcePlan> plans(infos.size());
+    // Every table planned before any is made: a FOREIGN KEY names its master's table and columns.
+    const NameGiver constraintName = [&](const std::string &table, const std::string &suffix) {
+        // Where the two do not fit, the table's name is cut, so the name still says what it is.
+        const bool cut = maxBytes && table.size() + suffix.size() > maxBytes && suffix.size() <= maxBytes / 2;
+        return uniqueIndexName(target, (cut ? cutName(table, maxBytes - suffix.size()) : table) + suffix, indexNames,
+                               maxBytes);
+    };
+    for (size_t i = 0; i < infos.size(); ++i) {
+        if (!infos[i].error.empty())
+            continue;
+        plans[i] = planColumns(infos[i], maxBytes);
+        plans[i].table.name = names[i];
+        planChecks(plans[i], constraintName);
+    }
+    planForeignKeys(infos, plans, constraintName);
     for (size_t i = 0; i < infos.size(); ++i) {
         const tables::TableInfo &info = infos[i];
         TableResult &t = result.tables.emplace_back();
@@ -456,8 +561,6 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
         if (options.progress)
             options.progress(int(i), int(infos.size()), t.path);
         SourcePlan &plan = plans[i];
-        plan = planColumns(info, maxBytes);
-        plan.table.name = names[i];
         t.notes = plan.notes;
         if (plan.table.columns.empty()) {
             t.error = fileMessage(t.path, "в таблице нет полей, в базе она не создана");
@@ -489,13 +592,21 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
             result.cancelled = true;
             return result;
         }
+        addConstraints(target, plan, t, false);
         addKeys(target, info, plan, t, indexNames);
         if (target.verifies() && !load.verify(options)) {
             result.cancelled = true;
             return result;
         }
         t.loaded = true;
+        if (!target.verifies() && !plan.table.constraints.empty())
+            t.notes.push_back("ограничения проверит psql при выполнении скрипта: где строки их нарушают, CHECK и "
+                              "FOREIGN KEY делаются NOT VALID, NOT NULL не делается (NOTICE о каждом)");
     }
+    // The links between tables, now that every table is there.
+    for (size_t i = 0; i < infos.size(); ++i)
+        if (result.tables[i].loaded)
+            addConstraints(target, plans[i], result.tables[i], true);
 
     // Where everything came from.
     const std::string loadedAt = options.loadedAt.empty() ? nowUtc() : options.loadedAt;
@@ -528,7 +639,8 @@ Result exportTables(Target &target, const std::vector<std::string> &NameList, co
             target.append({textCell(plan.table.name), Cell::of(std::to_string(c + 1)), textCell(f.name),
                            textCell(f.nativeCode), textCell(f.nativeName), Cell::of(std::to_string(f.width)),
                            Cell::of(std::to_string(f.decimals)), textCell(column.name),
-                           textCell(target.typeName(column))});
+                           textCell(target.typeName(column)), validityCells(f)[0], validityCells(f)[1],
+                           validityCells(f)[2], validityCells(f)[3], validityCells(f)[4], validityCells(f)[5]});
         }
     }
     target.endRows();

@@ -83,9 +83,113 @@ std::string createTableSql(std::string_view schema, const TablePlan &table)
         if (i)
             sql += ", ";
         sql += quoteIdent(table.columns[i].name) + ' ' + typeName(table.columns[i]);
+        if (!table.columns[i].defaultValue.null)
+            sql += " DEFAULT " + literal(table.columns[i].defaultValue, table.columns[i].type);
     }
     sql += ')';
     return sql;
+}
+
+std::string literal(const Cell &cell, SqlType type, bool sqlite)
+{
+    if (cell.null)
+        return "NULL";
+    switch (type) {
+    case SqlType::Integer:
+    case SqlType::Bigint:
+    case SqlType::Numeric:
+    case SqlType::Double:
+        // The canonical text of a number is a constant as it stands; a double's "inf" or "nan" is
+        // not, and is quoted for PostgreSQL's float input.
+        if (cell.text.find_first_not_of("0123456789.-+e") == std::string::npos)
+            return cell.text;
+        return quoteLiteral(cell.text);
+    case SqlType::Boolean:
+        if (sqlite)
+            return cell.text == "t" ? "1" : "0";
+        return cell.text == "t" ? "true" : "false";
+    case SqlType::Bytes: {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string out = sqlite ? "X'" : "'\\x";
+        for (unsigned char b : cell.text) {
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+        return out + "'";
+    }
+    default:
+        return quoteLiteral(cell.text);
+    }
+}
+
+static const Column *columnNamed(const TablePlan &table, const std::string &name)
+{
+    for (const Column &c : table.columns)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+static std::string checkCondition(const TablePlan &table, const Constraint &c, bool sqlite)
+{
+    const Column *column = columnNamed(table, c.columns.at(0));
+    const SqlType type = column ? column->type : SqlType::Text;
+    const std::string name = quoteIdent(c.columns.at(0));
+    std::string out;
+    if (!c.minimum.null)
+        out = name + " >= " + literal(c.minimum, type, sqlite);
+    if (!c.maximum.null)
+        out += (out.empty() ? "" : " AND ") + name + " <= " + literal(c.maximum, type, sqlite);
+    return out.empty() ? "true" : out;
+}
+
+static std::string nameList(const std::vector<std::string> &names)
+{
+    std::string out;
+    for (const std::string &n : names)
+        out += (out.empty() ? "" : ", ") + quoteIdent(n);
+    return out;
+}
+
+std::string breachSql(const TablePlan &table, const Constraint &c, std::string_view self, std::string_view master,
+                      bool sqlite)
+{
+    switch (c.kind) {
+    case Constraint::NotNull:
+        return quoteIdent(c.columns.at(0)) + " IS NULL";
+    case Constraint::Check:
+        return "NOT (" + checkCondition(table, c, sqlite) + ")";
+    case Constraint::ForeignKey: {
+        // MATCH SIMPLE: a row with any of the columns NULL is not checked.
+        std::string given, match;
+        for (size_t i = 0; i < c.columns.size(); ++i) {
+            const std::string mine = std::string(self) + '.' + quoteIdent(c.columns[i]);
+            given += (i ? " AND " : "") + mine + " IS NOT NULL";
+            match += std::string(i ? " AND " : "") + "m." + quoteIdent(c.masterColumns.at(i)) + " = " + mine;
+        }
+        return given + " AND NOT EXISTS (SELECT 1 FROM " + std::string(master) + " m WHERE " + match + ")";
+    }
+    }
+    return "false";
+}
+
+std::string constraintClause(const TablePlan &table, const Constraint &c, std::string_view master, bool sqlite)
+{
+    std::string out = "CONSTRAINT " + quoteIdent(c.name);
+    if (c.kind == Constraint::ForeignKey)
+        return out + " FOREIGN KEY (" + nameList(c.columns) + ") REFERENCES " + std::string(master) + " (" +
+               nameList(c.masterColumns) + ") ON UPDATE " + c.onUpdate + " ON DELETE " + c.onDelete;
+    if (c.kind == Constraint::NotNull)
+        return out + " CHECK (" + quoteIdent(c.columns.at(0)) + " IS NOT NULL)";
+    return out + " CHECK (" + checkCondition(table, c, sqlite) + ")";
+}
+
+std::string addConstraintSql(std::string_view schema, const TablePlan &table, const Constraint &c, bool notValid)
+{
+    const std::string t = "ALTER TABLE " + qualified(schema, table.name);
+    if (c.kind == Constraint::NotNull)
+        return t + " ALTER COLUMN " + quoteIdent(c.columns.at(0)) + " SET NOT NULL";
+    return t + " ADD " + constraintClause(table, c, qualified(schema, c.master)) + (notValid ? " NOT VALID" : "");
 }
 
 // " ("a", "b")", or nothing for a table without columns (which COPY takes as such).

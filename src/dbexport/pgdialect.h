@@ -40,6 +40,21 @@ std::string copyOutSql(std::string_view schema, const TablePlan &table);
 std::string addPrimaryKeySql(std::string_view schema, const TablePlan &table, const std::vector<std::string> &columns);
 // CREATE [UNIQUE] INDEX "index" ON "schema"."name" ("a" DESC, "b")
 std::string createIndexSql(std::string_view schema, const TablePlan &table, const Index &index);
+// A cell as a constant of its column's type: numbers bare, booleans true/false (SQLite: 1/0),
+// dates, times and text quoted, bytes in hexadecimal. Null: NULL.
+std::string literal(const Cell &cell, SqlType type, bool sqlite = false);
+// The condition a row breaks `c` by (NOT NULL, CHECK, FOREIGN KEY), over the table `self` (as
+// written in a FROM, e.g. "schema"."t") and the master `master` the same way.
+std::string breachSql(const TablePlan &table, const Constraint &c, std::string_view self, std::string_view master,
+                      bool sqlite = false);
+// The constraint's clause as CREATE TABLE and ALTER TABLE ... ADD take it (CHECK, FOREIGN KEY):
+// CONSTRAINT "name" CHECK (...) / FOREIGN KEY (...) REFERENCES master (...) ON UPDATE ... ON DELETE ...
+std::string constraintClause(const TablePlan &table, const Constraint &c, std::string_view master,
+                             bool sqlite = false);
+// The statement that makes `c` on a loaded table: ALTER TABLE ... ALTER COLUMN ... SET NOT NULL,
+// or ADD the clause above (`notValid`: NOT VALID, the rows already there not checked).
+std::string addConstraintSql(std::string_view schema, const TablePlan &table, const Constraint &c, bool notValid);
+
 // SELECT setval(...): the identity column's sequence gives one past the largest value next (1
 // for an empty table or one of negative values only).
 std::string continueIdentitySql(std::string_view schema, const TablePlan &table, const Column &column);

@@ -321,6 +321,39 @@ public:
         return true;
     }
 
+    // The rows are counted against the rule first: where none break it, it is made as it is;
+    // else a CHECK or FOREIGN KEY is made NOT VALID, a NOT NULL is not made.
+    Made addConstraint(const TablePlan &table, const Constraint &c) override
+    {
+        settle();
+        Made made;
+        const std::string self = pg::qualified(schema_, table.name);
+        const std::string count = "SELECT count(*) FROM " + self + " WHERE " +
+                                  pg::breachSql(table, c, self, pg::qualified(schema_, c.master));
+        session_->run("SAVEPOINT zorvik_step", "Не удалось начать шаг загрузки в PostgreSQL");
+        Result r = session_->exec(count);
+        if (!r.ok()) {
+            made.why = r.get() ? oneLine(PQresultErrorMessage(r.get())) : oneLine(PQerrorMessage(session_->conn()));
+            session_->run("ROLLBACK TO SAVEPOINT zorvik_step; RELEASE SAVEPOINT zorvik_step",
+                          "Не удалось отменить шаг загрузки в PostgreSQL");
+            made.state = Made::NotMade;
+            made.rows = -1;
+            return made;
+        }
+        made.rows = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+        session_->run("RELEASE SAVEPOINT zorvik_step", "Не удалось завершить шаг загрузки в PostgreSQL");
+        if (made.rows > 0 && c.kind == Constraint::NotNull) {
+            made.state = Made::NotMade;
+            return made;
+        }
+        made.state = made.rows > 0 ? Made::Broken : Made::Valid;
+        if (!guarded(pg::addConstraintSql(schema_, table, c, made.rows > 0)).empty()) {
+            made.state = Made::NotMade;
+            made.why = failure_;
+        }
+        return made;
+    }
+
     void continueIdentity(const TablePlan &table, const Column &column) override
     {
         settle();

@@ -38,6 +38,12 @@ public:
             std::string sql = pg::createTableSql(schema_, table);
             sql.insert(std::string("CREATE TABLE ").size(), "IF NOT EXISTS ");
             add(sql + ";\n");
+            // One of an earlier layout gets the columns added since (quietly where they are there).
+            add("SET client_min_messages = warning;\n");
+            for (const Column &c : table.columns)
+                add("ALTER TABLE " + pg::qualified(schema_, table.name) + " ADD COLUMN IF NOT EXISTS " +
+                    pg::quoteIdent(c.name) + " " + pg::typeName(c) + ";\n");
+            add("RESET client_min_messages;\n");
             if (replace_ && !loaded_.empty()) {
                 std::string names;
                 for (const std::string &n : loaded_)
@@ -83,6 +89,28 @@ public:
         add(guarded(pg::createIndexSql(schema_, table, index), pg::createIndexSql(schema_, table, plain),
                     "значения ключа индекса " + index.name + " повторяются: он сделан неуникальным"));
         return true;
+    }
+
+    // What the rows hold is known where the script runs: there each rule is tried as it is, and
+    // where the rows break it a CHECK or FOREIGN KEY is made NOT VALID and a NOT NULL is left
+    // out, with a notice naming it.
+    Made addConstraint(const TablePlan &table, const Constraint &c) override
+    {
+        const std::string sql = pg::addConstraintSql(schema_, table, c, false);
+        const std::string what = "ограничение " + c.name + " таблицы " + table.name;
+        if (c.kind == Constraint::NotNull)
+            add("DO $zorvik$ BEGIN\n    " + sql + ";\nEXCEPTION WHEN not_null_violation THEN\n    RAISE NOTICE '%', " +
+                pg::quoteLiteral(what + ": в поле есть пустые значения, NOT NULL не сделано") + ";\nEND $zorvik$;\n");
+        else
+            add("DO $zorvik$ BEGIN\n    " + sql + ";\nEXCEPTION WHEN check_violation OR foreign_key_violation THEN\n    " +
+                pg::addConstraintSql(schema_, table, c, true) + ";\n    RAISE NOTICE '%', " +
+                pg::quoteLiteral(what + ": данные его нарушают, сделано NOT VALID") +
+                ";\nWHEN invalid_foreign_key THEN\n    RAISE NOTICE '%', " +
+                pg::quoteLiteral(what + ": столбцы главной таблицы -- не её ключ, ограничение не сделано") +
+                ";\nEND $zorvik$;\n");
+        Made made;
+        made.state = Made::Unchecked;
+        return made;
     }
 
     void continueIdentity(const TablePlan &table, const Column &column) override

@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 #ifndef _WIN32
@@ -243,10 +245,18 @@ private:
         // One thread uses the connection: no locking inside SQLite.
         if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             failDb("не удаётся записать");
+        // A name in double quotes read is a column, never a string constant (which SQLite would
+        // take it for where no column has that name). The schema of a database copied in is
+        // left as SQLite reads it.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         if (old)
             copyOld();
         exec("PRAGMA journal_mode=OFF");
         exec("PRAGMA synchronous=OFF");
+        // The rules of the tables are in their CREATE TABLE; rows that break them are loaded all
+        // the same and named afterwards (addConstraint).
+        exec("PRAGMA ignore_check_constraints=ON");
+        exec("PRAGMA foreign_keys=OFF");
         exec("BEGIN");
     }
 
@@ -341,6 +351,49 @@ public:
         }
         exec(sql + ")");
         return true;
+    }
+
+    // CHECK and FOREIGN KEY are in the table since CREATE TABLE: here the rows that break them are
+    // counted. A NOT NULL the rows keep makes the table again with it (SQLite cannot add one);
+    // one they break is not made.
+    Made addConstraint(const TablePlan &table, const Constraint &c) override
+    {
+        Made made;
+        sqlite3_stmt *st = nullptr;
+        const std::string sql = "SELECT rowid FROM " + pg::quoteIdent(table.name) + " WHERE " +
+                                pg::breachSql(table, c, pg::quoteIdent(table.name), pg::quoteIdent(c.master), true) +
+                                " ORDER BY rowid";
+        if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            // A master that is not in the file: the rule is declared, the rows not checked.
+            made.state = c.kind == Constraint::NotNull ? Made::NotMade : Made::Broken;
+            made.rows = -1;
+            made.why = sqlite3_errmsg(db_);
+            sqlite3_finalize(st);
+            return made;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (made.rows++ < 5)
+                made.first.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            failDb("не удаётся записать");
+        if (c.kind != Constraint::NotNull) {
+            made.state = made.rows ? Made::Broken : Made::Valid;
+            return made;
+        }
+        if (made.rows) {
+            made.state = Made::NotMade;
+            return made;
+        }
+        notNull_[table.name].insert(c.columns.at(0));
+        const std::string temp = table.name + "\x1frequired";
+        exec(createSql(table, {}, temp));
+        exec("INSERT INTO " + pg::quoteIdent(temp) + " SELECT " + columnList(table) + " FROM " +
+             pg::quoteIdent(table.name) + " ORDER BY rowid");
+        exec("DROP TABLE " + pg::quoteIdent(table.name));
+        exec("ALTER TABLE " + pg::quoteIdent(temp) + " RENAME TO " + pg::quoteIdent(table.name));
+        return made;
     }
 
     // SQLite has no sequences: a trigger gives a row inserted without a value the largest one
@@ -452,8 +505,9 @@ private:
         return found;
     }
 
-    static std::string createSql(const TablePlan &table, const std::vector<std::string> &key, const std::string &name)
+    std::string createSql(const TablePlan &table, const std::vector<std::string> &key, const std::string &name) const
     {
+        const auto required = notNull_.find(table.name);
         std::string sql = "CREATE TABLE " + pg::quoteIdent(name) + " (";
         for (size_t i = 0; i < table.columns.size(); ++i) {
             const Column &c = table.columns[i];
@@ -463,7 +517,14 @@ private:
             if (!key.empty() && type == "INTEGER")
                 type = "INT";
             sql += (i ? ", " : "") + pg::quoteIdent(c.name) + " " + type;
+            if (required != notNull_.end() && required->second.count(c.name))
+                sql += " NOT NULL";
+            if (!c.defaultValue.null)
+                sql += " DEFAULT " + pg::literal(c.defaultValue, c.type, true);
         }
+        for (const Constraint &c : table.constraints)
+            if (c.kind != Constraint::NotNull)
+                sql += ", " + pg::constraintClause(table, c, pg::quoteIdent(c.master), true);
         if (!key.empty()) {
             sql += ", PRIMARY KEY (";
             for (size_t i = 0; i < key.size(); ++i)
@@ -539,6 +600,7 @@ private:
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *insert_ = nullptr;
     std::vector<Column> columns_;
+    std::map<std::string, std::set<std::string>> notNull_; // per table: its NOT NULL columns
 };
 
 } // namespace

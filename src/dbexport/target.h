@@ -25,12 +25,22 @@ namespace dbexport {
 
 enum class SqlType { Text, Varchar, Integer, Bigint, Numeric, Double, Date, Time, Timestamp, Boolean, Bytes };
 
+struct Cell {
+    bool null = true;
+    std::string text;        // canonical, see above
+
+    static Cell none() { return {}; }
+    static Cell of(std::string s) { return {false, std::move(s)}; }
+    bool operator==(const Cell &) const = default;
+};
+
 struct Column {
     std::string name;        // as in the database (decoded, uncut; the target quotes it)
     SqlType type = SqlType::Text;
     int width = 0;           // Varchar: characters; Numeric: precision (0: none declared)
     int decimals = 0;        // Numeric: scale
     bool identity = false;   // autoincrement: an integer key the database continues
+    Cell defaultValue{};     // the column's DEFAULT in the canonical text; null: none
 };
 
 struct Index {
@@ -40,19 +50,46 @@ struct Index {
     bool unique = false;
 };
 
+// A rule on a table's rows. NOT NULL and CHECK are made after its rows, a FOREIGN KEY after every
+// table (SQLite, which cannot add them to a table, puts them into CREATE TABLE and loads with
+// CHECK constraints ignored and foreign keys off). Where the rows break a rule, the target decides
+// what it can keep (Made).
+struct Constraint {
+    enum Kind { NotNull, Check, ForeignKey };
+    Kind kind = NotNull;
+    std::string name;                   // unique among the target's names, within its limit
+    std::vector<std::string> columns;   // this table's
+    // Check: the column's value at least `minimum` and at most `maximum` (canonical text of the
+    // column's type; null: no bound); NULL passes.
+    Cell minimum, maximum;
+    // ForeignKey: the columns' values (all of them given) are a key of `master`.
+    std::string master;
+    std::vector<std::string> masterColumns;
+    std::string onUpdate = "NO ACTION", onDelete = "NO ACTION"; // CASCADE, RESTRICT or NO ACTION
+};
+
 struct TablePlan {
     std::string name;        // as in the database (the target quotes it)
     std::vector<Column> columns;
+    std::vector<Constraint> constraints{};
 };
 
-struct Cell {
-    bool null = true;
-    std::string text;        // canonical, see above
-
-    static Cell none() { return {}; }
-    static Cell of(std::string s) { return {false, std::move(s)}; }
-    bool operator==(const Cell &) const = default;
+// What became of a constraint.
+struct Made {
+    enum State {
+        Valid,       // made, and the rows keep it
+        Broken,      // made over rows that break it (PostgreSQL: NOT VALID; SQLite: in the table,
+                     // not enforced on the rows already there)
+        NotMade,     // the rows break it and the dialect cannot keep it so (NOT NULL); or the
+                     // database refused it (`why` says)
+        Unchecked,   // a script: made when it runs, NOT VALID there if the rows break it
+    };
+    State state = Valid;
+    int64_t rows = 0;                   // Broken, NotMade: how many rows break it (-1: not known)
+    std::vector<int64_t> first;         // the first of them, 1-based in the order loaded (where known)
+    std::string why;                    // the database's words when it refused
 };
+
 using Row = std::vector<Cell>;
 
 // Rows read back from a loaded table, in the order they were appended, in the canonical text.
@@ -87,6 +124,9 @@ public:
     virtual bool addPrimaryKey(const TablePlan &table, const std::vector<std::string> &columns) = 0;
     // False (and nothing made) for a unique index the data breaks.
     virtual bool addIndex(const TablePlan &table, const Index &index) = 0;
+    // After endRows (NOT NULL, CHECK) or once every table is loaded (FOREIGN KEY): makes one of
+    // `table.constraints`, or says why it could not.
+    virtual Made addConstraint(const TablePlan &table, const Constraint &constraint) = 0;
     // Sets an identity column to continue after its largest value.
     virtual void continueIdentity(const TablePlan &table, const Column &column) = 0;
     // Reads a loaded table back, rows in the order they were appended.

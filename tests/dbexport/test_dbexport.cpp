@@ -4,6 +4,7 @@
 #include "dbexport/export.h"
 #include "dbexport/pgdialect.h"
 #include "dbexport/plan.h"
+#include "dbexport/rules.h"
 #include "dbexport/sqlite.h"
 #include "tables/dbffile.h"
 #include "tables/error.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 using namespace dbexport;
 using tables::Value;
@@ -498,6 +500,7 @@ public:
     void endRows() override { t_->endRows(); }
     bool addPrimaryKey(const TablePlan &p, const std::vector<std::string> &c) override { return t_->addPrimaryKey(p, c); }
     bool addIndex(const TablePlan &p, const Index &i) override { return t_->addIndex(p, i); }
+    Made addConstraint(const TablePlan &p, const Constraint &c) override { return t_->addConstraint(p, c); }
     void continueIdentity(const TablePlan &p, const Column &c) override { t_->continueIdentity(p, c); }
     std::string typeName(const Column &c) const override { return t_->typeName(c); }
     void commit() override { t_->commit(); }
@@ -574,4 +577,231 @@ TEST(SqliteTarget, AKeyOrUniqueIndexTheDataBreaksIsNotMadeAndTheRowsStayInTheirO
     EXPECT_EQ(count(db, "SELECT count(*) FROM dup"), 3);
     EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_index_list('keyed') WHERE origin = 'pk'"), 1);
     EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_index_list('dup') WHERE \"unique\" = 0"), 1);
+}
+
+// Constraints made after the rows: SQLite has its CHECKs from CREATE TABLE (the rows loaded with
+// them ignored) and counts the rows that break each; a NOT NULL the rows keep makes the table again
+// with it, one they break is not made. The rows stay as loaded, in their order.
+TEST(SqliteTarget, ConstraintsTheRowsBreakAreCountedAndTheRowsKept)
+{
+    testutil::TempDir dir;
+    const fs::path db = dir.path() / "out.sqlite";
+    Column n = column(SqlType::Numeric, 8, 2), d = column(SqlType::Date), full = column(SqlType::Integer),
+           gaps = column(SqlType::Varchar, 5);
+    n.name = "N";
+    d.name = "D";
+    full.name = "FULL";
+    gaps.name = "GAPS";
+    gaps.defaultValue = Cell::of("it's");
+    TablePlan t{"t", {n, d, full, gaps}};
+    const auto constraint = [](Constraint::Kind kind, const char *name, const char *col, Cell min = {}, Cell max = {}) {
+        Constraint c;
+        c.kind = kind;
+        c.name = name;
+        c.columns = {col};
+        c.minimum = std::move(min);
+        c.maximum = std::move(max);
+        return c;
+    };
+    t.constraints = {constraint(Constraint::Check, "n_range", "N", Cell::of("0.00"), Cell::of("100.00")),
+                     constraint(Constraint::Check, "d_from", "D", Cell::of("2000-01-01")),
+                     constraint(Constraint::NotNull, "full_required", "FULL"),
+                     constraint(Constraint::NotNull, "gaps_required", "GAPS")};
+    struct Case {
+        Made::State state;
+        int64_t rows;
+        std::vector<int64_t> first;
+    };
+    const Case expected[] = {
+        {Made::Broken, 2, {2, 4}},   // 150.00 and -1.00; NULL passes
+        {Made::Broken, 1, {1}},      // 1999-12-31
+        {Made::Valid, 0, {}},
+        {Made::NotMade, 1, {3}},
+    };
+    const Row rows[] = {
+        {Cell::of("5.00"), Cell::of("1999-12-31"), Cell::of("1"), Cell::of("a")},
+        {Cell::of("150.00"), Cell::of("2020-01-01"), Cell::of("2"), Cell::of("b")},
+        {Cell::none(), Cell::of("2000-01-01"), Cell::of("3"), Cell::none()},
+        {Cell::of("-1.00"), Cell::none(), Cell::of("4"), Cell::of("d")},
+    };
+    {
+        std::unique_ptr<Target> target = openSqlite(db.string());
+        target->createTable(t);
+        for (const Row &r : rows)
+            target->append(r);
+        target->endRows();
+        for (size_t i = 0; i < t.constraints.size(); ++i) {
+            SCOPED_TRACE(t.constraints[i].name);
+            const Made made = target->addConstraint(t, t.constraints[i]);
+            EXPECT_EQ(made.state, expected[i].state);
+            EXPECT_EQ(made.rows, expected[i].rows);
+            EXPECT_EQ(made.first, expected[i].first);
+        }
+        EXPECT_TRUE(target->addPrimaryKey(t, {"FULL"})); // made again once more: the NOT NULL stays
+        std::unique_ptr<RowReader> back = target->readBack(t);
+        Row row;
+        for (const Row &r : rows) {
+            ASSERT_TRUE(back->next(row));
+            EXPECT_EQ(row, r);
+        }
+        EXPECT_FALSE(back->next(row));
+        back.reset();
+        target->commit();
+    }
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_table_info('t') WHERE \"notnull\" AND name = 'FULL'"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_table_info('t') WHERE \"notnull\" AND name <> 'FULL'"), 0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM pragma_table_info('t') WHERE dflt_value = '''it''''s'''"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM sqlite_master WHERE name = 't' AND sql LIKE "
+                        "'%CONSTRAINT \"n_range\" CHECK (\"N\" >= 0.00 AND \"N\" <= 100.00)%' AND sql LIKE "
+                        "'%CONSTRAINT \"d_from\" CHECK (\"D\" >= ''2000-01-01'')%'"),
+              1);
+    // Outside the load the CHECKs hold (a new connection enforces them) and the DEFAULT fills in.
+    sqlite3 *c = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(c, "INSERT INTO t (N, D, FULL) VALUES (200, '2020-01-01', 9)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, "INSERT INTO t (N, D, FULL) VALUES (20, '2020-01-01', 9)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(c);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM t WHERE FULL = 9 AND GAPS = 'it''s'"), 1);
+}
+
+// A database written before zorvik_columns had its checks' columns: its rows are kept, the new
+// columns NULL.
+TEST(SqliteExport, OwnTablesOfAnEarlierLayoutAreCarriedOver)
+{
+    testutil::TempDir dir;
+    const fs::path db = dir.path() / "out.sqlite";
+    {
+        sqlite3 *c = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(c,
+                               "CREATE TABLE zorvik_columns (table_name TEXT, position INTEGER, field_name TEXT, "
+                               "native_type TEXT, native_name TEXT, width INTEGER, decimals INTEGER, column_name TEXT, "
+                               "sql_type TEXT);"
+                               "INSERT INTO zorvik_columns VALUES ('old', 1, 'F', 'C', 'Character', 3, 0, 'F', 'text')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(c);
+    }
+    Picked picked;
+    picked.add("paradox-val/logical.db");
+    const Result result = exportTables(*openSqlite(db.string()), picked.names, picked.paths);
+    EXPECT_EQ(result.loadedTables(), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_columns WHERE table_name = 'old' AND required IS NULL"), 1);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM zorvik_columns WHERE table_name = 'logical' AND required"), 1);
+}
+
+namespace {
+
+tables::FieldInfo field(const char *name, tables::FieldType type, int width = 4)
+{
+    tables::FieldInfo f;
+    f.name = name;
+    f.type = type;
+    f.width = width;
+    return f;
+}
+
+tables::TableInfo paradoxTable(const char *file, std::vector<tables::FieldInfo> fields, std::vector<std::string> key = {})
+{
+    tables::TableInfo t;
+    t.name = file;
+    t.format = "Paradox";
+    t.fields = std::move(fields);
+    t.keyFields = std::move(key);
+    return t;
+}
+
+} // namespace
+
+// Each kind of .VAL rule as SQL, or as a note where SQL cannot hold it.
+TEST(ConstraintPlan, EachRuleBecomesAConstraintOrANote)
+{
+    using tables::CheckValue;
+    using tables::ValidityInfo;
+    std::vector<tables::TableInfo> infos;
+    infos.push_back(paradoxTable("L.db", {field("ID", tables::ftInteger), field("TXT", tables::ftString, 10)}, {"ID"}));
+    infos.push_back(paradoxTable("M.db", {field("A", tables::ftInteger), field("B", tables::ftInteger)}, {"A", "B"}));
+    infos.push_back(paradoxTable("U.db", {field("ID", tables::ftInteger)}));
+    std::vector<tables::FieldInfo> fields = {field("K", tables::ftInteger),   field("CODE", tables::ftInteger),
+                                             field("NAME", tables::ftString, 10), field("AMOUNT", tables::ftFloat, 8),
+                                             field("WHEN", tables::ftDate),     field("A", tables::ftInteger),
+                                             field("B", tables::ftInteger),     field("UCODE", tables::ftInteger),
+                                             field("PAIR", tables::ftInteger),  field("SOLO", tables::ftInteger)};
+    fields[1].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"L.db", false, true}};
+    fields[2].validity = ValidityInfo{false, CheckValue{"A", Value::ofText("A")}, CheckValue{"M", Value::ofText("M")},
+                                      {}, "", {}};
+    fields[3].validity = ValidityInfo{false, CheckValue{"0", Value::ofNumber(0)}, CheckValue{"1000", Value::ofNumber(1000)},
+                                      CheckValue{"5", Value::ofNumber(5)}, "", {}};
+    fields[4].validity = ValidityInfo{true, {}, {}, {}, "##", {}};
+    fields[5].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"m.DB", true, false}};
+    fields[7].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"U.db", false, false}};
+    fields[8].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"M.db", true, false}};
+    fields[9].validity = ValidityInfo{false, {}, {}, {}, "", tables::LookupInfo{"M.db", false, false}};
+    tables::TableInfo detail = paradoxTable("D.db", fields, {"K"});
+    detail.referentialIntegrity = {{"r1", {"CODE"}, "L.DB", {"ID"}, "prohibit", "prohibit", "CODE"},
+                                   {"r2", {"CODE"}, "L.db", {"ID"}, "unknown", "prohibit", "CODE"},
+                                   {"r3", {"CODE"}, "gone.db", {"#1"}, "cascade", "prohibit", "CODE"}};
+    infos.push_back(detail);
+
+    std::vector<SourcePlan> plans;
+    std::set<std::string> taken;
+    const NameGiver name = [&taken](const std::string &table, const std::string &suffix) {
+        const std::string base = table + suffix;
+        std::string n = base;
+        for (int i = 2; !taken.insert(n).second; ++i)
+            n = base + "_" + std::to_string(i);
+        return n;
+    };
+    for (const tables::TableInfo &info : infos) {
+        plans.push_back(planColumns(info, 0));
+        plans.back().table.name = tables::splitPath(info.name).stem;
+        planChecks(plans.back(), name);
+    }
+    planForeignKeys(infos, plans, name);
+
+    const SourcePlan &d = plans[3];
+    struct Expected {
+        Constraint::Kind kind;
+        const char *name;
+        std::vector<std::string> columns;
+        const char *min, *max, *master;
+        std::vector<std::string> masterColumns;
+        const char *onUpdate, *onDelete;
+    };
+    const Expected expected[] = {
+        {Constraint::Check, "D_AMOUNT_range", {"AMOUNT"}, "0", "1000", "", {}, "NO ACTION", "NO ACTION"},
+        {Constraint::NotNull, "D_WHEN_required", {"WHEN"}, nullptr, nullptr, "", {}, "NO ACTION", "NO ACTION"},
+        {Constraint::ForeignKey, "D_r1_fk", {"CODE"}, nullptr, nullptr, "L", {"ID"}, "RESTRICT", "RESTRICT"},
+        // The lookup table's values are its first field, here its whole key.
+        {Constraint::ForeignKey, "D_CODE_lookup", {"CODE"}, nullptr, nullptr, "L", {"ID"}, "NO ACTION", "NO ACTION"},
+        // All corresponding fields: the fields named as the lookup table's key.
+        {Constraint::ForeignKey, "D_A_lookup", {"A", "B"}, nullptr, nullptr, "M", {"A", "B"}, "NO ACTION", "NO ACTION"},
+        // The looked-up field stands for the key's first field whatever its name.
+        {Constraint::ForeignKey, "D_PAIR_lookup", {"PAIR", "B"}, nullptr, nullptr, "M", {"A", "B"}, "NO ACTION",
+         "NO ACTION"},
+    };
+    ASSERT_EQ(d.table.constraints.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Constraint &c = d.table.constraints[i];
+        const Expected &e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(c.kind, e.kind);
+        EXPECT_EQ(c.name, e.name);
+        EXPECT_EQ(c.columns, e.columns);
+        EXPECT_EQ(c.minimum, e.min ? Cell::of(e.min) : Cell::none());
+        EXPECT_EQ(c.maximum, e.max ? Cell::of(e.max) : Cell::none());
+        EXPECT_EQ(c.master, e.master);
+        EXPECT_EQ(c.masterColumns, e.masterColumns);
+        EXPECT_EQ(c.onUpdate, e.onUpdate);
+        EXPECT_EQ(c.onDelete, e.onDelete);
+    }
+    EXPECT_EQ(d.table.columns[3].defaultValue, Cell::of("5"));
+    // What SQL cannot hold, each in a note naming it.
+    // "Just this field" into a two-field key meets no key.
+    const std::vector<std::string> kept = {"«NAME»", "«##»", "«r2»", "«gone.db»", "«U.db»", "«SOLO»"};
+    ASSERT_EQ(d.notes.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NE(d.notes[i].find(kept[i]), std::string::npos) << d.notes[i];
 }

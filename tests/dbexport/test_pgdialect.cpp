@@ -195,3 +195,28 @@ TEST(PgDialect, CopyRowsParsed)
     ASSERT_TRUE(pg::parseCopyRow(line, both, row));
     EXPECT_EQ(row, in);
 }
+
+// A DEFAULT or a CHECK's bound as a constant of the column's type, in each dialect.
+TEST(PgDialect, ConstantsOfEachType)
+{
+    const struct {
+        SqlType type;
+        Cell cell;
+        const char *postgres, *sqlite;
+    } cases[] = {
+        {SqlType::Integer, Cell::of("-12"), "-12", "-12"},
+        {SqlType::Numeric, Cell::of("1234.50"), "1234.50", "1234.50"},
+        {SqlType::Double, Cell::of("1e+100"), "1e+100", "1e+100"},
+        {SqlType::Double, Cell::of("inf"), "'inf'", "'inf'"},
+        {SqlType::Boolean, Cell::of("t"), "true", "1"},
+        {SqlType::Boolean, Cell::of("f"), "false", "0"},
+        {SqlType::Date, Cell::of("2024-03-15"), "'2024-03-15'", "'2024-03-15'"},
+        {SqlType::Varchar, Cell::of("it's"), "'it''s'", "'it''s'"},
+        {SqlType::Bytes, Cell::of(std::string("A\0\xff", 3)), "'\\x4100FF'", "X'4100FF'"},
+        {SqlType::Text, Cell::none(), "NULL", "NULL"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(pg::literal(c.cell, c.type), c.postgres) << c.postgres;
+        EXPECT_EQ(pg::literal(c.cell, c.type, true), c.sqlite) << c.sqlite;
+    }
+}

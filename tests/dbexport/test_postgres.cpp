@@ -593,3 +593,81 @@ TEST_F(Postgres, KilledMidCopyLeavesDatabaseAsItWas)
     target->commit();
     EXPECT_EQ(sql->value("SELECT n FROM " + q("old")), "3");
 }
+
+// Constraints after the rows: made as they are where the rows keep them; a CHECK or FOREIGN KEY
+// the rows break made NOT VALID, a NOT NULL they break not made; one the server refuses (a
+// FOREIGN KEY to columns that are no key) not made, with the server's words. The rows stay.
+TEST_F(Postgres, ConstraintsTheRowsBreakAreMadeNotValidOrLeftOut)
+{
+    const auto constraint = [](Constraint::Kind kind, const char *name, std::vector<std::string> columns) {
+        Constraint c;
+        c.kind = kind;
+        c.name = name;
+        c.columns = std::move(columns);
+        return c;
+    };
+    TablePlan master{"m", {column("k", SqlType::Integer), column("free", SqlType::Integer)}};
+    TablePlan t{"t", {column("N", SqlType::Numeric, 8, 2), column("D", SqlType::Date), column("FULL", SqlType::Integer),
+                      column("GAPS", SqlType::Varchar, 5)}};
+    t.columns[3].defaultValue = Cell::of("it's");
+    t.constraints = {constraint(Constraint::Check, "n_range", {"N"}), constraint(Constraint::Check, "d_from", {"D"}),
+                     constraint(Constraint::NotNull, "full_required", {"FULL"}),
+                     constraint(Constraint::NotNull, "gaps_required", {"GAPS"}),
+                     constraint(Constraint::ForeignKey, "full_m", {"FULL"}),
+                     constraint(Constraint::ForeignKey, "gaps_free", {"FULL"})};
+    t.constraints[0].minimum = Cell::of("0.00");
+    t.constraints[0].maximum = Cell::of("100.00");
+    t.constraints[1].minimum = Cell::of("2000-01-01");
+    t.constraints[4].master = "m";
+    t.constraints[4].masterColumns = {"k"};
+    t.constraints[4].onUpdate = "CASCADE";
+    t.constraints[4].onDelete = "RESTRICT";
+    t.constraints[5].master = "m";
+    t.constraints[5].masterColumns = {"free"};
+    const std::vector<Row> rows = {
+        {Cell::of("5.00"), Cell::of("1999-12-31"), Cell::of("1"), Cell::of("a")},
+        {Cell::of("150.00"), Cell::of("2020-01-01"), Cell::of("2"), Cell::of("b")},
+        {Cell::none(), Cell::of("2000-01-01"), Cell::of("3"), Cell::none()},
+        {Cell::of("-1.00"), Cell::none(), Cell::of("9"), Cell::of("d")},
+    };
+    struct Expected {
+        Made::State state;
+        int64_t rows;
+        const char *validated;   // pg_constraint.convalidated; "" for none there
+    };
+    const Expected expected[] = {
+        {Made::Broken, 2, "f"}, {Made::Broken, 1, "f"}, {Made::Valid, 0, ""},
+        {Made::NotMade, 1, ""},  {Made::Broken, 1, "f"}, {Made::NotMade, 3, ""},
+    };
+    auto target = open();
+    load(*target, master, {{Cell::of("1"), Cell::of("1")}, {Cell::of("2"), Cell::of("1")}, {Cell::of("3"), Cell::none()}});
+    ASSERT_TRUE(target->addPrimaryKey(master, {"k"}));
+    load(*target, t, rows);
+    for (size_t i = 0; i < t.constraints.size(); ++i) {
+        SCOPED_TRACE(t.constraints[i].name);
+        const Made made = target->addConstraint(t, t.constraints[i]);
+        EXPECT_EQ(made.state, expected[i].state);
+        EXPECT_EQ(made.rows, expected[i].rows);
+        EXPECT_EQ(made.why.empty(), i != 5) << made.why;
+    }
+    EXPECT_EQ(readAll(*target, t), rows);
+    target->commit();
+    for (size_t i = 0; i < t.constraints.size(); ++i) {
+        if (t.constraints[i].kind == Constraint::NotNull)
+            continue;
+        EXPECT_EQ(sql->value("SELECT convalidated FROM pg_constraint WHERE conrelid = $1::regclass AND conname = $2",
+                             {q("t"), t.constraints[i].name}),
+                  expected[i].validated)
+            << t.constraints[i].name;
+    }
+    EXPECT_EQ(sql->value("SELECT string_agg(attname, ',') FROM pg_attribute WHERE attrelid = $1::regclass AND "
+                         "attnum > 0 AND attnotnull",
+                         {q("t")}),
+              "FULL");
+    EXPECT_EQ(sql->value("SELECT confupdtype::text || confdeltype::text FROM pg_constraint WHERE conname = 'full_m'"), "cr");
+    EXPECT_EQ(sql->value("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conname = 'n_range'"),
+              "CHECK (((\"N\" >= 0.00) AND (\"N\" <= 100.00))) NOT VALID");
+    // The DEFAULT fills a row inserted without the value; the CHECKs hold for new rows.
+    sql->run("INSERT INTO " + q("t") + " (\"N\", \"D\", \"FULL\") VALUES (1, '2001-01-01', 1)");
+    EXPECT_EQ(sql->value("SELECT \"GAPS\" FROM " + q("t") + " WHERE \"D\" = '2001-01-01'"), "it's");
+}
