@@ -1,6 +1,7 @@
 #include "idxindex.h"
 
 #include "bytes.h"
+#include "compactleaf_p.h"
 #include "indexkey.h"
 #include "singleindex_p.h"
 
@@ -22,47 +23,10 @@ constexpr size_t hRoot = 0, hKeyLength = 12, hOptions = 14, hPlainExpression = 1
 constexpr size_t kPlainTextBytes = 220;
 constexpr uint8_t kUnique = 0x01, kForCondition = 0x08, kCompact = 0x20;
 // Node.
-constexpr size_t nAttributes = 0, nKeyCount = 2, nItems = 12, nRecordMask = 14, nRecordBits = 20,
-                 nDuplicateBits = 21, nTrailingBits = 22, nItemBytes = 23, nLeafItems = 24;
+constexpr size_t nAttributes = 0, nKeyCount = 2, nItems = 12;
 constexpr uint16_t kLeaf = 0x02;
 constexpr int kMaxKeyLength = 240;
 constexpr int kMaxDepth = 32;
-
-// The items of a compact leaf, appended to `out`; false when they do not fit the node.
-bool compactLeaf(const uint8_t *n, int keyLength, std::vector<std::pair<std::string, uint32_t>> &out)
-{
-    const int keys = le16(n + nKeyCount);
-    const uint32_t recMask = le32(n + nRecordMask);
-    const int recBits = n[nRecordBits], dupBits = n[nDuplicateBits], trailBits = n[nTrailingBits],
-              bytesPer = n[nItemBytes];
-    if (bytesPer < 1 || bytesPer > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
-        recBits + dupBits + trailBits > 8 * bytesPer)
-        return false;
-    const auto bitsAt = [](uint64_t item, int from, int count) {
-        return int((item >> from) & ((uint64_t(1) << count) - 1));
-    };
-    int keyEnd = int(kNode);
-    std::string previous;
-    for (int k = 0; k < keys; ++k) {
-        if (int(nLeafItems) + (k + 1) * bytesPer > keyEnd)
-            return false;
-        uint64_t item = 0;
-        for (int b = 0; b < bytesPer; ++b)
-            item |= uint64_t(n[nLeafItems + size_t(k * bytesPer + b)]) << (8 * b);
-        const uint32_t record = uint32_t(item) & recMask;
-        const int dup = bitsAt(item, recBits, dupBits);
-        const int trail = bitsAt(item, recBits + dupBits, trailBits);
-        const int stored = keyLength - dup - trail;
-        if (stored < 0 || dup > int(previous.size()) || keyEnd - stored < int(nLeafItems) + keys * bytesPer)
-            return false;
-        keyEnd -= stored;
-        std::string key = previous.substr(0, size_t(dup)) +
-                          std::string(reinterpret_cast<const char *>(n + keyEnd), size_t(stored));
-        previous = key;
-        out.emplace_back(std::move(key), record);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -141,7 +105,7 @@ SingleIndex IdxIndex::read(const std::string &path, bool walk)
             else if (leafDepth != f.depth)
                 return r.damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kNode)});
             if (out.compact) {
-                if (!compactLeaf(n, out.keyLength, out.keys))
+                if (!compactleaf::items(n, out.keyLength, out.keys))
                     return r.damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kNode)});
             } else {
                 for (uint32_t k = 0; k < keys; ++k) {
