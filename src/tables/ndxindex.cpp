@@ -5,7 +5,6 @@
 #include "singleindex_p.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <set>
 
 namespace tables {
@@ -115,13 +114,7 @@ std::string NdxIndex::keyOf(char type, std::string_view raw, char keyType, int k
     if (type != 'N' && type != 'F')
         return {};
     const std::string text(raw);
-    const double v = std::strtod(text.c_str(), nullptr);
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    std::string k(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        k[size_t(i)] = char(bits >> (8 * i));
-    return k;
+    return indexkey::doubleKey(std::strtod(text.c_str(), nullptr));
 }
 
 } // namespace tables
