@@ -1,5 +1,6 @@
 #include "app/buildprogress.h"
 
+#include "app/progresswindow.h"
 #include "app/version.h"
 
 #include "app/workerthread.h"
@@ -31,7 +32,7 @@ void BuildProgress::operator()(int index, int count, const std::string &name)
     }
     dialog_->setMaximum(count);
     dialog_->setValue(index);
-    dialog_->setLabelText(QStringLiteral("Таблица %1 из %2: %3").arg(index + 1).arg(count).arg(QString::fromStdString(name)));
+    dialog_->setLabelText(tableOfCount(index, count, name));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

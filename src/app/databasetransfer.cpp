@@ -1,6 +1,6 @@
 #include "app/databasetransfer.h"
 
-#include "app/version.h"
+#include "app/progresswindow.h"
 #include "app/workerthread.h"
 #include "dbexport/postgres.h"
 #include "dbexport/sqlite.h"
@@ -30,22 +30,12 @@ dbexport::Result transfer(QWidget *parent, const TargetFactory &open, bool repla
     clock.start();
     std::unique_ptr<QProgressDialog> dialog;
     const auto shown = [&](int index, int count, const std::string &path) {
-        if (!dialog && clock.elapsed() >= delay.count()) {
-            dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Отмена"), 0, 1, parent);
-            dialog->setWindowTitle(QString::fromUtf8(version::applicationTitle));
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setMinimumDuration(0);
-            dialog->setAutoReset(false);
-            dialog->setAutoClose(false);
-            dialog->show();
-        }
+        if (!dialog && clock.elapsed() >= delay.count())
+            dialog = showCancellableProgress(parent, 1);
         if (dialog && index >= 0) {
             dialog->setMaximum(count);
             dialog->setValue(index);
-            dialog->setLabelText(QStringLiteral("Таблица %1 из %2: %3")
-                                     .arg(index + 1)
-                                     .arg(count)
-                                     .arg(QString::fromStdString(tables::splitPath(path).name)));
+            dialog->setLabelText(tableOfCount(index, count, tables::splitPath(path).name));
         }
         QCoreApplication::processEvents();
         if (dialog && dialog->wasCanceled() && !cancel.load()) {
