@@ -1,13 +1,11 @@
 #include "app/buildprogress.h"
 
+#include "app/progresswindow.h"
 #include "app/version.h"
 
-#include <QCoreApplication>
+#include "app/workerthread.h"
 
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <QCoreApplication>
 
 namespace app {
 
@@ -34,54 +32,19 @@ void BuildProgress::operator()(int index, int count, const std::string &name)
     }
     dialog_->setMaximum(count);
     dialog_->setValue(index);
-    dialog_->setLabelText(QStringLiteral("Таблица %1 из %2: %3").arg(index + 1).arg(count).arg(QString::fromStdString(name)));
+    dialog_->setLabelText(tableOfCount(index, count, name));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void runWithProgress(QWidget *parent, const std::function<void(const catalogue::Progress &progress)> &work,
                      std::chrono::milliseconds delay)
 {
-    struct {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool done = false;
-        int index = -1, count = 0;
-        std::string name;
-        std::exception_ptr failure;
-    } state;
     BuildProgress shown(parent, delay);
-    std::thread worker([&state, &work] {
-        try {
-            work([&state](int index, int count, const std::string &name) {
-                const std::lock_guard lock(state.mutex);
-                state.index = index;
-                state.count = count;
-                state.name = name;
-                state.changed.notify_one();
-            });
-        } catch (...) {
-            state.failure = std::current_exception();
-        }
-        const std::lock_guard lock(state.mutex);
-        state.done = true;
-        state.changed.notify_one();
+    // Woken by each table, and now and then between them so that the windows repaint.
+    runOnWorker(work, std::chrono::milliseconds(100), [&shown](int index, int count, const std::string &name) {
+        if (index >= 0)
+            shown(index, count, name);
     });
-    std::unique_lock lock(state.mutex);
-    while (!state.done) {
-        // Woken by each table, and now and then between them so that the windows repaint.
-        state.changed.wait_for(lock, std::chrono::milliseconds(100));
-        if (state.done || state.index < 0)
-            continue;
-        const int index = state.index, count = state.count;
-        const std::string name = state.name;
-        lock.unlock();
-        shown(index, count, name);
-        lock.lock();
-    }
-    lock.unlock();
-    worker.join();
-    if (state.failure)
-        std::rethrow_exception(state.failure);
 }
 
 } // namespace app

@@ -15,38 +15,34 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.problem = problem;
         return line;
     };
+    // The option at `i` has no value after it.
+    auto lacksValue = [&arguments](qsizetype i) { return i + 1 >= arguments.size() || arguments[i + 1].isEmpty(); };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (options && argument == u"--export") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+            if (lacksValue(i))
                 return invalid(QStringLiteral("после --export нужно имя файла (.html, .md, .json или .csv)"));
             line.action = CommandLine::ExportStructure;
             line.exportFile = arguments[++i];
         } else if (options && argument == u"--codepage") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+            if (lacksValue(i))
                 return invalid(QStringLiteral("после --codepage нужна кодовая страница"));
             codePage = tables::codepage::parseChoice(arguments[++i].toStdString());
             if (codePage < 0)
                 return invalid(QStringLiteral("неизвестная кодовая страница «%1»; можно: auto, 866, 1251, koi8-r, "
                                               "437, 850, 852, 1250, 1252, utf-8").arg(arguments[i]));
         } else if (options && argument == u"--pdf") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                line.action = CommandLine::Invalid;
-                line.problem = QStringLiteral("после --pdf нужно имя файла PDF");
-                return line;
-            }
+            if (lacksValue(i))
+                return invalid(QStringLiteral("после --pdf нужно имя файла PDF"));
             line.action = CommandLine::ExportPdf;
             line.pdf = arguments[++i];
         } else if (options && argument == u"--csv") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                line.action = CommandLine::Invalid;
-                line.problem = QStringLiteral("после --csv нужно имя файла CSV");
-                return line;
-            }
+            if (lacksValue(i))
+                return invalid(QStringLiteral("после --csv нужно имя файла CSV"));
             line.action = CommandLine::ExportCsv;
             line.csv = arguments[++i];
         } else if (options && (argument == u"--sqlite" || argument == u"--postgres" || argument == u"--sql")) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+            if (lacksValue(i))
                 return invalid(argument == u"--postgres"
                                    ? QStringLiteral("после --postgres нужна строка подключения")
                                    : QStringLiteral("после %1 нужно имя файла").arg(argument));
@@ -56,7 +52,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                                         : CommandLine::Script;
             line.databaseTarget = arguments[++i];
         } else if (options && argument == u"--schema") {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+            if (lacksValue(i))
                 return invalid(QStringLiteral("после --schema нужно имя схемы"));
             line.schema = arguments[++i];
         } else if (options && argument == u"--replace") {

@@ -1,6 +1,7 @@
 #include "app/databasetransfer.h"
 
-#include "app/version.h"
+#include "app/progresswindow.h"
+#include "app/workerthread.h"
 #include "dbexport/postgres.h"
 #include "dbexport/sqlite.h"
 #include "tables/file.h"
@@ -11,11 +12,7 @@
 #include <QProgressDialog>
 
 #include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace app {
 
@@ -23,42 +20,8 @@ dbexport::Result transfer(QWidget *parent, const TargetFactory &open, bool repla
                           const std::vector<std::string> &names, const std::vector<std::string> &paths,
                           const std::vector<int> &codePages, std::chrono::milliseconds delay)
 {
-    struct {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool done = false;
-        int index = -1, count = 0;
-        std::string path;
-        dbexport::Result result;
-        std::exception_ptr failure;
-    } state;
     std::atomic<bool> cancel{false};
-
-    std::thread worker([&] {
-        try {
-            std::unique_ptr<dbexport::Target> target = open();
-            dbexport::Options options;
-            options.replace = replace;
-            options.cancel = &cancel;
-            options.codePageOf = [&codePages](size_t i) { return i < codePages.size() ? codePages[i] : 0; };
-            options.progress = [&state](int index, int count, const std::string &path) {
-                const std::lock_guard lock(state.mutex);
-                state.index = index;
-                state.count = count;
-                state.path = path;
-                state.changed.notify_one();
-            };
-            dbexport::Result result = dbexport::exportTables(*target, names, paths, options);
-            const std::lock_guard lock(state.mutex);
-            state.result = std::move(result);
-        } catch (...) {
-            const std::lock_guard lock(state.mutex);
-            state.failure = std::current_exception();
-        }
-        const std::lock_guard lock(state.mutex);
-        state.done = true;
-        state.changed.notify_one();
-    });
+    dbexport::Result result;
 
     // The busy pointer from the first moment; the window with Отмена once the move has taken
     // longer than the delay. User input reaches that window alone (it is modal), so nothing else starts.
@@ -66,30 +29,13 @@ dbexport::Result transfer(QWidget *parent, const TargetFactory &open, bool repla
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QProgressDialog> dialog;
-    std::unique_lock lock(state.mutex);
-    while (!state.done) {
-        state.changed.wait_for(lock, std::chrono::milliseconds(50));
-        if (state.done)
-            break;
-        const int index = state.index, count = state.count;
-        const std::string path = state.path;
-        lock.unlock();
-        if (!dialog && clock.elapsed() >= delay.count()) {
-            dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Отмена"), 0, 1, parent);
-            dialog->setWindowTitle(QString::fromUtf8(version::applicationTitle));
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setMinimumDuration(0);
-            dialog->setAutoReset(false);
-            dialog->setAutoClose(false);
-            dialog->show();
-        }
+    const auto shown = [&](int index, int count, const std::string &path) {
+        if (!dialog && clock.elapsed() >= delay.count())
+            dialog = showCancellableProgress(parent, 1);
         if (dialog && index >= 0) {
             dialog->setMaximum(count);
             dialog->setValue(index);
-            dialog->setLabelText(QStringLiteral("Таблица %1 из %2: %3")
-                                     .arg(index + 1)
-                                     .arg(count)
-                                     .arg(QString::fromStdString(tables::splitPath(path).name)));
+            dialog->setLabelText(tableOfCount(index, count, tables::splitPath(path).name));
         }
         QCoreApplication::processEvents();
         if (dialog && dialog->wasCanceled() && !cancel.load()) {
@@ -97,15 +43,29 @@ dbexport::Result transfer(QWidget *parent, const TargetFactory &open, bool repla
             dialog->setCancelButton(nullptr);
             dialog->setLabelText(QStringLiteral("Перенос отменяется…"));
         }
-        lock.lock();
+    };
+    const auto work = [&](const WorkerProgress &progress) {
+        std::unique_ptr<dbexport::Target> target = open();
+        dbexport::Options options;
+        options.replace = replace;
+        options.cancel = &cancel;
+        options.codePageOf = [&codePages](size_t i) { return i < codePages.size() ? codePages[i] : 0; };
+        options.progress = progress;
+        result = dbexport::exportTables(*target, names, paths, options);
+    };
+    // The window goes and the pointer comes back before a failure reaches the caller.
+    const auto over = [&] {
+        dialog.reset();
+        QGuiApplication::restoreOverrideCursor();
+    };
+    try {
+        runOnWorker(work, std::chrono::milliseconds(50), shown);
+    } catch (...) {
+        over();
+        throw;
     }
-    lock.unlock();
-    worker.join();
-    dialog.reset();
-    QGuiApplication::restoreOverrideCursor();
-    if (state.failure)
-        std::rethrow_exception(state.failure);
-    return std::move(state.result);
+    over();
+    return result;
 }
 
 dbexport::Result transferToSqlite(QWidget *parent, const QString &file, const std::vector<std::string> &names,

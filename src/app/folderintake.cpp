@@ -1,6 +1,6 @@
 #include "app/folderintake.h"
 
-#include "app/version.h"
+#include "app/progresswindow.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -19,13 +19,7 @@ bool IntakeProgress::operator()(const selection::IntakeProgress &state)
     if (!dialog_) {
         if (clock_.elapsed() < delay_.count())
             return true;
-        dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Отмена"), 0, 0, parent_);
-        dialog_->setWindowTitle(QString::fromUtf8(version::applicationTitle));
-        dialog_->setWindowModality(Qt::ApplicationModal);
-        dialog_->setMinimumDuration(0);
-        dialog_->setAutoReset(false);
-        dialog_->setAutoClose(false);
-        dialog_->show();
+        dialog_ = showCancellableProgress(parent_, 0);
     }
     dialog_->setLabelText(QStringLiteral("Поиск таблиц: найдено %1, просмотрено папок %2\n%3")
                               .arg(state.tables)

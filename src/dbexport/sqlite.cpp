@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #ifndef _WIN32
@@ -27,6 +28,14 @@ namespace dbexport {
 namespace {
 
 namespace fs = std::filesystem;
+
+// All of `text` read as a number of v's type; false when any of it is not part of the number.
+template <typename T>
+bool parseWhole(std::string_view text, T &v)
+{
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
 
 int processId()
 {
@@ -65,8 +74,7 @@ void removeLeftovers(const std::string &path)
             continue;
         int pid = 0;
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-        const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        if (res.ec != std::errc() || res.ptr != digits.data() + digits.size() || running(pid))
+        if (!parseWhole(digits, pid) || running(pid))
             continue;
         std::error_code ignored;
         fs::remove(it->path(), ignored);
@@ -545,8 +553,7 @@ private:
         case SqlType::Integer:
         case SqlType::Bigint: {
             int64_t v = 0;
-            const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-            if (res.ec == std::errc() && res.ptr == t.data() + t.size()) {
+            if (parseWhole(t, v)) {
                 sqlite3_bind_int64(insert_, at, v);
                 return;
             }
@@ -554,8 +561,7 @@ private:
         }
         case SqlType::Double: {
             double v = 0;
-            const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-            if (res.ec == std::errc() && res.ptr == t.data() + t.size()) {
+            if (parseWhole(t, v)) {
                 sqlite3_bind_double(insert_, at, v);
                 return;
             }

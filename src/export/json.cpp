@@ -42,6 +42,32 @@ void putKey(std::string &out, const char *key)
     out += "\": ";
 }
 
+// An object written member by member, on one line: {"a": 1, "b": 2}. member() puts what goes
+// before a member's value and gives the text to put the value into; the brace closes at the end
+// of the scope.
+class Object {
+public:
+    explicit Object(std::string &out) : out_(out) { out_ += '{'; }
+    ~Object() { out_ += '}'; }
+    Object(const Object &) = delete;
+    Object &operator=(const Object &) = delete;
+
+    std::string &member(const char *key)
+    {
+        if (!first_)
+            out_ += ", ";
+        first_ = false;
+        putKey(out_, key);
+        return out_;
+    }
+
+private:
+    std::string &out_;
+    bool first_ = true;
+};
+
+void putBool(std::string &out, bool v) { out += v ? "true" : "false"; }
+
 // What JSON puts before each column's value, worked out once for a list of columns.
 struct Member {
     bool in = false;     // the column is in JSON
@@ -178,31 +204,23 @@ void putValidity(std::string &out, const tables::FieldInfo &f)
         return;
     }
     const tables::ValidityInfo &v = *f.validity;
-    out += "{\"required\": ";
-    out += v.required ? "true" : "false";
-    out += ", \"minimum\": ";
-    putCheckValue(out, v.minimum);
-    out += ", \"maximum\": ";
-    putCheckValue(out, v.maximum);
-    out += ", \"default\": ";
-    putCheckValue(out, v.defaultValue);
-    out += ", \"picture\": ";
+    Object o(out);
+    putBool(o.member("required"), v.required);
+    putCheckValue(o.member("minimum"), v.minimum);
+    putCheckValue(o.member("maximum"), v.maximum);
+    putCheckValue(o.member("default"), v.defaultValue);
     if (v.picture.empty())
-        out += "null";
+        o.member("picture") += "null";
     else
-        putJson(out, v.picture);
-    out += ", \"lookup\": ";
+        putJson(o.member("picture"), v.picture);
     if (!v.lookup) {
-        out += "null}";
+        o.member("lookup") += "null";
         return;
     }
-    out += "{\"table\": ";
-    putJson(out, v.lookup->table);
-    out += ", \"fields\": ";
-    putJson(out, lookupFieldsKey(*v.lookup));
-    out += ", \"help\": ";
-    out += v.lookup->help ? "true" : "false";
-    out += "}}";
+    Object lookup(o.member("lookup"));
+    putJson(lookup.member("table"), v.lookup->table);
+    putJson(lookup.member("fields"), lookupFieldsKey(*v.lookup));
+    putBool(lookup.member("help"), v.lookup->help);
 }
 
 class Json : public Writer {
@@ -218,32 +236,21 @@ public:
         putStrings(out, "keyFields", t.keyFields);
         putStrings(out, "findings", t.findings);
         putList(out, "referentialIntegrity", t.referentialIntegrity, [&out](const tables::IntegrityInfo &r) {
-            out += "{\"name\": ";
-            putJson(out, r.name);
-            out += ", \"fields\": ";
-            putNames(out, r.fields);
-            out += ", \"masterTable\": ";
-            putJson(out, r.masterTable);
-            out += ", \"masterFields\": ";
-            putNames(out, r.masterFields);
-            out += ", \"updateRule\": ";
-            putJson(out, r.updateRule);
-            out += ", \"deleteRule\": ";
-            putJson(out, r.deleteRule);
-            out += ", \"index\": ";
-            putJson(out, r.index);
-            out += '}';
+            Object o(out);
+            putJson(o.member("name"), r.name);
+            putNames(o.member("fields"), r.fields);
+            putJson(o.member("masterTable"), r.masterTable);
+            putNames(o.member("masterFields"), r.masterFields);
+            putJson(o.member("updateRule"), r.updateRule);
+            putJson(o.member("deleteRule"), r.deleteRule);
+            putJson(o.member("index"), r.index);
         });
         putList(out, "dependents", t.dependents, [&out](const tables::DependentInfo &d) {
-            out += "{\"table\": ";
-            putJson(out, d.table);
-            out += ", \"rule\": ";
-            putJson(out, d.rule);
-            out += ", \"fields\": ";
-            putNames(out, d.fields);
-            out += ", \"updateRule\": ";
-            putJson(out, d.updateRule);
-            out += '}';
+            Object o(out);
+            putJson(o.member("table"), d.table);
+            putJson(o.member("rule"), d.rule);
+            putNames(o.member("fields"), d.fields);
+            putJson(o.member("updateRule"), d.updateRule);
         });
         putList(out, "fields", t.fields, [&out](const tables::FieldInfo &f) {
             out += '{';

@@ -1,6 +1,7 @@
 #include "cdxindex.h"
 
 #include "bytes.h"
+#include "compactleaf_p.h"
 #include "probe.h"
 
 #include <cstdint>
@@ -20,8 +21,7 @@ constexpr size_t hRoot = 0, hKeyLength = 12, hOptions = 14, hDescending = 502, h
                  hExpressionLength = 510, hExpressions = 512;
 constexpr uint8_t kUnique = 0x01, kForClause = 0x08;
 // Node.
-constexpr size_t nAttributes = 0, nKeyCount = 2, nRight = 8, nRecordMask = 14, nRecordBits = 20,
-                 nDuplicateBits = 21, nTrailingBits = 22, nItemBytes = 23, nItems = 24, nBranchKeys = 12;
+constexpr size_t nAttributes = 0, nKeyCount = 2, nRight = 8, nBranchKeys = 12;
 constexpr uint16_t kLeaf = 0x02;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int kMaxKeyLength = 240;
@@ -76,37 +76,10 @@ IndexTagList CdxIndex::readTags(const std::string &path)
         node = bytes::be32(n.data() + nBranchKeys + keyLen + 4);
     }
     for (int leaves = 0; leaves < kMaxLeaves; ++leaves) {
-        const int keys = le16(n.data() + nKeyCount);
-        const uint32_t recMask = le32(n.data() + nRecordMask);
-        const int recBits = n[nRecordBits], dupBits = n[nDuplicateBits], trailBits = n[nTrailingBits],
-                  bytesPer = n[nItemBytes];
-        // An item holds a record number (a 32-bit mask says which bits), then the duplicate and
-        // the trailing counts (no more than a key's 240 bytes), all in its own bytes. Counts past
-        // that are damage, and no shift is made by them.
-        if (bytesPer < 1 || bytesPer > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
-            recBits + dupBits + trailBits > 8 * bytesPer)
-            return damaged(Finding::TagDirectoryDamaged);
-        const auto bitsAt = [](uint64_t item, int from, int count) {
-            return int((item >> from) & ((uint64_t(1) << count) - 1));
-        };
-        int keyEnd = int(kNode);
-        std::string previous;
-        for (int k = 0; k < keys; ++k) {
-            if (int(nItems) + (k + 1) * bytesPer > keyEnd)
-                return damaged(Finding::TagDirectoryDamaged);
-            uint64_t item = 0;
-            for (int b = 0; b < bytesPer; ++b)
-                item |= uint64_t(n[nItems + size_t(k * bytesPer + b)]) << (8 * b);
-            const uint32_t headerAt = uint32_t(item) & recMask;
-            const int dup = bitsAt(item, recBits, dupBits);
-            const int trail = bitsAt(item, recBits + dupBits, trailBits);
-            const int stored = keyLen - dup - trail;
-            if (stored < 0 || dup > int(previous.size()) || keyEnd - stored < int(nItems) + keys * bytesPer)
-                return damaged(Finding::TagDirectoryDamaged);
-            keyEnd -= stored;
-            std::string name = previous.substr(0, size_t(dup)) +
-                               std::string(reinterpret_cast<const char *>(n.data() + keyEnd), size_t(stored));
-            previous = name;
+        std::vector<std::pair<std::string, uint32_t>> items;
+        const bool whole = compactleaf::items(n.data(), keyLen, items);
+        for (auto &[key, headerAt] : items) {
+            std::string name = std::move(key);
             while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
                 name.pop_back();
             IndexTag tag;
@@ -119,6 +92,8 @@ IndexTagList CdxIndex::readTags(const std::string &path)
                 readTagHeader(tag, th);
             out.tags.push_back(tag);
         }
+        if (!whole)
+            return damaged(Finding::TagDirectoryDamaged);
         const uint32_t right = le32(n.data() + nRight);
         if (right == kNone)
             return out;

@@ -1,8 +1,9 @@
 #include "idxindex.h"
 
 #include "bytes.h"
+#include "compactleaf_p.h"
 #include "indexkey.h"
-#include "probe.h"
+#include "singleindex_p.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,93 +23,41 @@ constexpr size_t hRoot = 0, hKeyLength = 12, hOptions = 14, hPlainExpression = 1
 constexpr size_t kPlainTextBytes = 220;
 constexpr uint8_t kUnique = 0x01, kForCondition = 0x08, kCompact = 0x20;
 // Node.
-constexpr size_t nAttributes = 0, nKeyCount = 2, nItems = 12, nRecordMask = 14, nRecordBits = 20,
-                 nDuplicateBits = 21, nTrailingBits = 22, nItemBytes = 23, nLeafItems = 24;
+constexpr size_t nAttributes = 0, nKeyCount = 2, nItems = 12;
 constexpr uint16_t kLeaf = 0x02;
 constexpr int kMaxKeyLength = 240;
 constexpr int kMaxDepth = 32;
-
-std::string textAt(const std::vector<uint8_t> &h, size_t at, size_t bytes)
-{
-    std::string t(reinterpret_cast<const char *>(h.data() + at), bytes);
-    t = t.c_str();
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    return t;
-}
-
-// The items of a compact leaf, appended to `out`; false when they do not fit the node.
-bool compactLeaf(const uint8_t *n, int keyLength, std::vector<std::pair<std::string, uint32_t>> &out)
-{
-    const int keys = le16(n + nKeyCount);
-    const uint32_t recMask = le32(n + nRecordMask);
-    const int recBits = n[nRecordBits], dupBits = n[nDuplicateBits], trailBits = n[nTrailingBits],
-              bytesPer = n[nItemBytes];
-    if (bytesPer < 1 || bytesPer > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
-        recBits + dupBits + trailBits > 8 * bytesPer)
-        return false;
-    const auto bitsAt = [](uint64_t item, int from, int count) {
-        return int((item >> from) & ((uint64_t(1) << count) - 1));
-    };
-    int keyEnd = int(kNode);
-    std::string previous;
-    for (int k = 0; k < keys; ++k) {
-        if (int(nLeafItems) + (k + 1) * bytesPer > keyEnd)
-            return false;
-        uint64_t item = 0;
-        for (int b = 0; b < bytesPer; ++b)
-            item |= uint64_t(n[nLeafItems + size_t(k * bytesPer + b)]) << (8 * b);
-        const uint32_t record = uint32_t(item) & recMask;
-        const int dup = bitsAt(item, recBits, dupBits);
-        const int trail = bitsAt(item, recBits + dupBits, trailBits);
-        const int stored = keyLength - dup - trail;
-        if (stored < 0 || dup > int(previous.size()) || keyEnd - stored < int(nLeafItems) + keys * bytesPer)
-            return false;
-        keyEnd -= stored;
-        std::string key = previous.substr(0, size_t(dup)) +
-                          std::string(reinterpret_cast<const char *>(n + keyEnd), size_t(stored));
-        previous = key;
-        out.emplace_back(std::move(key), record);
-    }
-    return true;
-}
 
 } // namespace
 
 SingleIndex IdxIndex::read(const std::string &path, bool walk)
 {
-    SingleIndex out;
-    out.format = SingleIndex::Idx;
-    const Probe file(path);
-    const int64_t size = file.size();
-    std::vector<uint8_t> h = file.read(kCompactHeader, 0);
-    auto damaged = [&](Finding::Kind kind, std::vector<std::string> args = {}) {
-        out.damage = Finding{kind, std::move(args)};
-        return out;
-    };
+    singleindex::Reading r(path, SingleIndex::Idx, kCompactHeader);
+    SingleIndex &out = r.out;
+    const std::vector<uint8_t> &h = r.header;
     if (h.size() < kNode)
-        return damaged(Finding::IndexShorterThanHeader);
+        return r.damaged(Finding::IndexShorterThanHeader);
     const uint8_t options = h[hOptions];
     out.compact = (options & kCompact) != 0;
     out.tag.unique = (options & kUnique) != 0;
     out.keyLength = le16(h.data() + hKeyLength);
     if (out.compact) {
         if (h.size() < kCompactHeader)
-            return damaged(Finding::IndexShorterThanHeader);
+            return r.damaged(Finding::IndexShorterThanHeader);
         out.tag.descending = le16(h.data() + hDescending) != 0;
         const size_t exprLen = le16(h.data() + hExpressionLength), forLen = le16(h.data() + hForLength);
         if (exprLen <= kCompactHeader - hExpressions)
-            out.tag.expression = textAt(h, hExpressions, exprLen);
+            out.tag.expression = singleindex::textAt(h, hExpressions, exprLen);
         if ((options & kForCondition) && forLen > 0 && exprLen + forLen <= kCompactHeader - hExpressions)
-            out.tag.filter = textAt(h, hExpressions + exprLen, forLen);
+            out.tag.filter = singleindex::textAt(h, hExpressions + exprLen, forLen);
     } else {
-        out.tag.expression = textAt(h, hPlainExpression, kPlainTextBytes);
+        out.tag.expression = singleindex::textAt(h, hPlainExpression, kPlainTextBytes);
         if (options & kForCondition)
-            out.tag.filter = textAt(h, hPlainFor, kPlainTextBytes);
+            out.tag.filter = singleindex::textAt(h, hPlainFor, kPlainTextBytes);
     }
     const size_t item = size_t(out.keyLength) + (out.compact ? 8 : 4);
     if (out.keyLength < 1 || out.keyLength > kMaxKeyLength || nItems + item > kNode)
-        return damaged(Finding::IndexBadKeyLength);
+        return r.damaged(Finding::IndexBadKeyLength);
     const size_t capacity = (kNode - nItems) / item;
 
     if (!walk)
@@ -119,26 +68,26 @@ SingleIndex IdxIndex::read(const std::string &path, bool walk)
     std::set<uint32_t> seen;
     int leafDepth = -1;
     auto push = [&](uint32_t at, int depth) -> bool {
-        if (at % kNode != 0 || at < (out.compact ? kCompactHeader : kNode) || int64_t(at) + int64_t(kNode) > size) {
-            damaged(Finding::IndexPagePastEnd, {std::to_string(at / kNode)});
+        if (at % kNode != 0 || at < (out.compact ? kCompactHeader : kNode) || int64_t(at) + int64_t(kNode) > r.size) {
+            r.damaged(Finding::IndexPagePastEnd, {std::to_string(at / kNode)});
             return false;
         }
         if (!seen.insert(at).second) {
-            damaged(Finding::IndexPageTwice, {std::to_string(at / kNode)});
+            r.damaged(Finding::IndexPageTwice, {std::to_string(at / kNode)});
             return false;
         }
         if (depth > kMaxDepth) {
-            damaged(Finding::IndexTooDeep);
+            r.damaged(Finding::IndexTooDeep);
             return false;
         }
-        std::vector<uint8_t> b = file.read(kNode, at);
+        std::vector<uint8_t> b = r.file.read(kNode, at);
         if (b.size() < kNode) {
-            damaged(Finding::IndexPagePastEnd, {std::to_string(at / kNode)});
+            r.damaged(Finding::IndexPagePastEnd, {std::to_string(at / kNode)});
             return false;
         }
         const bool leaf = le16(b.data() + nAttributes) & kLeaf;
         if (!(out.compact && leaf) && le16(b.data() + nKeyCount) > capacity) {
-            damaged(Finding::IndexPageDamaged, {std::to_string(at / kNode)});
+            r.damaged(Finding::IndexPageDamaged, {std::to_string(at / kNode)});
             return false;
         }
         stack.push_back({at, std::move(b), 0, depth});
@@ -154,10 +103,10 @@ SingleIndex IdxIndex::read(const std::string &path, bool walk)
             if (leafDepth < 0)
                 leafDepth = f.depth;
             else if (leafDepth != f.depth)
-                return damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kNode)});
+                return r.damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kNode)});
             if (out.compact) {
-                if (!compactLeaf(n, out.keyLength, out.keys))
-                    return damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kNode)});
+                if (!compactleaf::items(n, out.keyLength, out.keys))
+                    return r.damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kNode)});
             } else {
                 for (uint32_t k = 0; k < keys; ++k) {
                     const uint8_t *it = n + nItems + size_t(k) * item;
@@ -180,7 +129,7 @@ SingleIndex IdxIndex::read(const std::string &path, bool walk)
             return out;
     }
     out.walked = true;
-    return out;
+    return std::move(r.out);
 }
 
 std::string IdxIndex::keyOf(char type, std::string_view raw, int keyLength)

@@ -59,8 +59,13 @@ std::string dateKey(std::string_view raw)
         int64_t days1970 = era * 146097 + doe - 719468;
         jdn = double(days1970 + 719163 + kJulianDayOfDayZero);
     }
+    return doubleKey(jdn);
+}
+
+std::string doubleKey(double v)
+{
     uint64_t bits;
-    std::memcpy(&bits, &jdn, 8);
+    std::memcpy(&bits, &v, 8);
     std::string k(8, '\0');
     for (int i = 0; i < 8; ++i)
         k[size_t(i)] = char(bits >> (8 * i));

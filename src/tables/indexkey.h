@@ -25,5 +25,7 @@ std::string keyOf(const MdxIndex::TagSpec &tag, std::string_view text);
 std::string characterKey(std::string_view text, int length);
 std::string numericKey(std::string_view text);
 std::string dateKey(std::string_view yyyymmdd);
+// `v` as the 8 bytes of its double, the lowest first: a date key's form, and an .ndx number's.
+std::string doubleKey(double v);
 
 } // namespace tables::indexkey

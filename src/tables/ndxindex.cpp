@@ -2,10 +2,9 @@
 
 #include "bytes.h"
 #include "indexkey.h"
-#include "probe.h"
+#include "singleindex_p.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <set>
 
 namespace tables {
@@ -20,38 +19,23 @@ constexpr size_t hRoot = 0, hKeyLength = 12, hKeyType = 16, hItemLength = 18, hU
 constexpr int kMaxKeyLength = 100;
 constexpr int kMaxDepth = 32;
 
-std::string expressionAt(const std::vector<uint8_t> &h)
-{
-    std::string e(reinterpret_cast<const char *>(h.data() + hExpression), kPage - hExpression);
-    e = e.c_str();
-    while (!e.empty() && e.back() == ' ')
-        e.pop_back();
-    return e;
-}
-
 } // namespace
 
 SingleIndex NdxIndex::read(const std::string &path, bool walk)
 {
-    SingleIndex out;
-    out.format = SingleIndex::Ndx;
-    const Probe file(path);
-    const int64_t size = file.size();
-    const std::vector<uint8_t> h = file.read(kPage, 0);
-    auto damaged = [&](Finding::Kind kind, std::vector<std::string> args = {}) {
-        out.damage = Finding{kind, std::move(args)};
-        return out;
-    };
+    singleindex::Reading r(path, SingleIndex::Ndx, kPage);
+    SingleIndex &out = r.out;
+    const std::vector<uint8_t> &h = r.header;
     if (h.size() < kPage)
-        return damaged(Finding::IndexShorterThanHeader);
-    out.tag.expression = expressionAt(h);
+        return r.damaged(Finding::IndexShorterThanHeader);
+    out.tag.expression = singleindex::textAt(h, hExpression, kPage - hExpression);
     out.tag.unique = h[hUnique] != 0;
     out.keyLength = le16(h.data() + hKeyLength);
     const int itemLength = le16(h.data() + hItemLength);
     out.keyType = le16(h.data() + hKeyType) ? 'N' : 'C';
     if (out.keyLength < 1 || out.keyLength > kMaxKeyLength || (out.keyType == 'N' && out.keyLength != 8) ||
         itemLength < out.keyLength + 8 || itemLength > int(kPage) - 4)
-        return damaged(Finding::IndexBadKeyLength);
+        return r.damaged(Finding::IndexBadKeyLength);
     const uint32_t capacity = uint32_t((kPage - 4) / size_t(itemLength));
 
     if (!walk)
@@ -62,21 +46,21 @@ SingleIndex NdxIndex::read(const std::string &path, bool walk)
     std::set<uint32_t> seen;
     int leafDepth = -1;
     auto push = [&](uint32_t page, int depth) -> bool {
-        if (page == 0 || int64_t(page) * int64_t(kPage) + int64_t(kPage) > size) {
-            damaged(Finding::IndexPagePastEnd, {std::to_string(page)});
+        if (page == 0 || int64_t(page) * int64_t(kPage) + int64_t(kPage) > r.size) {
+            r.damaged(Finding::IndexPagePastEnd, {std::to_string(page)});
             return false;
         }
         if (!seen.insert(page).second) {
-            damaged(Finding::IndexPageTwice, {std::to_string(page)});
+            r.damaged(Finding::IndexPageTwice, {std::to_string(page)});
             return false;
         }
         if (depth > kMaxDepth) {
-            damaged(Finding::IndexTooDeep);
+            r.damaged(Finding::IndexTooDeep);
             return false;
         }
-        std::vector<uint8_t> b = file.read(kPage, int64_t(page) * int64_t(kPage));
+        std::vector<uint8_t> b = r.file.read(kPage, int64_t(page) * int64_t(kPage));
         if (b.size() < kPage || le32(b.data()) > capacity) {
-            damaged(Finding::IndexPageDamaged, {std::to_string(page)});
+            r.damaged(Finding::IndexPageDamaged, {std::to_string(page)});
             return false;
         }
         stack.push_back({page, std::move(b), 0, depth});
@@ -93,7 +77,7 @@ SingleIndex NdxIndex::read(const std::string &path, bool walk)
             if (leafDepth < 0)
                 leafDepth = f.depth;
             else if (leafDepth != f.depth)
-                return damaged(Finding::IndexPageDamaged, {std::to_string(f.page)});
+                return r.damaged(Finding::IndexPageDamaged, {std::to_string(f.page)});
             for (uint32_t k = 0; k < keys; ++k) {
                 const uint8_t *item = items + size_t(k) * size_t(itemLength);
                 out.keys.emplace_back(std::string(reinterpret_cast<const char *>(item + 8), size_t(out.keyLength)),
@@ -108,7 +92,7 @@ SingleIndex NdxIndex::read(const std::string &path, bool walk)
             continue;
         }
         if (4 + size_t(f.next) * size_t(itemLength) + 4 > kPage)
-            return damaged(Finding::IndexPageDamaged, {std::to_string(f.page)});
+            return r.damaged(Finding::IndexPageDamaged, {std::to_string(f.page)});
         const uint32_t child = le32(items + size_t(f.next) * size_t(itemLength));
         const int depth = f.depth + 1;
         ++f.next;
@@ -116,7 +100,7 @@ SingleIndex NdxIndex::read(const std::string &path, bool walk)
             return out;
     }
     out.walked = true;
-    return out;
+    return std::move(r.out);
 }
 
 std::string NdxIndex::keyOf(char type, std::string_view raw, char keyType, int keyLength)
@@ -130,13 +114,7 @@ std::string NdxIndex::keyOf(char type, std::string_view raw, char keyType, int k
     if (type != 'N' && type != 'F')
         return {};
     const std::string text(raw);
-    const double v = std::strtod(text.c_str(), nullptr);
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    std::string k(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        k[size_t(i)] = char(bits >> (8 * i));
-    return k;
+    return indexkey::doubleKey(std::strtod(text.c_str(), nullptr));
 }
 
 } // namespace tables

@@ -3,7 +3,7 @@
 #include "bytes.h"
 #include "dbflayout.h"
 #include "indexkey.h"
-#include "probe.h"
+#include "singleindex_p.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,39 +24,24 @@ constexpr uint16_t kForCondition = 0x01;
 constexpr int kMaxKeyLength = 256;
 constexpr int kMaxDepth = 32;
 
-std::string textAt(const std::vector<uint8_t> &h, size_t at, size_t bytes)
-{
-    std::string t(reinterpret_cast<const char *>(h.data() + at), bytes);
-    t = t.c_str();
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    return t;
-}
-
 } // namespace
 
 SingleIndex NtxIndex::read(const std::string &path, bool walk)
 {
-    SingleIndex out;
-    out.format = SingleIndex::Ntx;
-    const Probe file(path);
-    const int64_t size = file.size();
-    const std::vector<uint8_t> h = file.read(kPage, 0);
-    auto damaged = [&](Finding::Kind kind, std::vector<std::string> args = {}) {
-        out.damage = Finding{kind, std::move(args)};
-        return out;
-    };
+    singleindex::Reading r(path, SingleIndex::Ntx, kPage);
+    SingleIndex &out = r.out;
+    const std::vector<uint8_t> &h = r.header;
     if (h.size() < kPage)
-        return damaged(Finding::IndexShorterThanHeader);
+        return r.damaged(Finding::IndexShorterThanHeader);
     const uint16_t signature = le16(h.data() + hSignature);
     if (signature != 3 && (signature & 0x06) != 0x06)
-        return damaged(Finding::IndexUnknownSignature, {std::to_string(signature)});
-    out.tag.expression = textAt(h, hExpression, kExpressionBytes);
+        return r.damaged(Finding::IndexUnknownSignature, {std::to_string(signature)});
+    out.tag.expression = singleindex::textAt(h, hExpression, kExpressionBytes);
     out.tag.unique = h[hUnique] != 0;
     out.tag.descending = h[hDescending] != 0;
     if (signature & kForCondition)
-        out.tag.filter = textAt(h, hFor, kExpressionBytes);
-    const std::string name = textAt(h, hTagName, kTagNameBytes);
+        out.tag.filter = singleindex::textAt(h, hFor, kExpressionBytes);
+    const std::string name = singleindex::textAt(h, hTagName, kTagNameBytes);
     if (!name.empty() && static_cast<unsigned char>(name[0]) >= 0x20)
         out.tag.name = name;
     out.keyLength = le16(h.data() + hKeyLength);
@@ -64,9 +49,9 @@ SingleIndex NtxIndex::read(const std::string &path, bool walk)
     const int itemLength = le16(h.data() + hItemLength);
     const int maxItems = le16(h.data() + hMaxItems);
     if (out.keyLength < 1 || out.keyLength > kMaxKeyLength || itemLength != out.keyLength + 8)
-        return damaged(Finding::IndexBadKeyLength);
+        return r.damaged(Finding::IndexBadKeyLength);
     if (maxItems < 1 || 2 + 2 * size_t(maxItems + 1) > kPage)
-        return damaged(Finding::IndexPageDamaged, {"0"});
+        return r.damaged(Finding::IndexPageDamaged, {"0"});
 
     if (!walk)
         return out;
@@ -81,21 +66,21 @@ SingleIndex NtxIndex::read(const std::string &path, bool walk)
         return f.bytes.data() + at;
     };
     auto push = [&](uint32_t at) -> bool {
-        if (at == 0 || at % kPage != 0 || int64_t(at) + int64_t(kPage) > size) {
-            damaged(Finding::IndexPagePastEnd, {std::to_string(at / kPage)});
+        if (at == 0 || at % kPage != 0 || int64_t(at) + int64_t(kPage) > r.size) {
+            r.damaged(Finding::IndexPagePastEnd, {std::to_string(at / kPage)});
             return false;
         }
         if (!seen.insert(at).second) {
-            damaged(Finding::IndexPageTwice, {std::to_string(at / kPage)});
+            r.damaged(Finding::IndexPageTwice, {std::to_string(at / kPage)});
             return false;
         }
         if (stack.size() >= size_t(kMaxDepth)) {
-            damaged(Finding::IndexTooDeep);
+            r.damaged(Finding::IndexTooDeep);
             return false;
         }
-        std::vector<uint8_t> b = file.read(kPage, at);
+        std::vector<uint8_t> b = r.file.read(kPage, at);
         if (b.size() < kPage || le16(b.data()) > maxItems) {
-            damaged(Finding::IndexPageDamaged, {std::to_string(at / kPage)});
+            r.damaged(Finding::IndexPageDamaged, {std::to_string(at / kPage)});
             return false;
         }
         stack.push_back({at, std::move(b), 0});
@@ -113,7 +98,7 @@ SingleIndex NtxIndex::read(const std::string &path, bool walk)
         const uint32_t i = f.step / 2;
         const uint8_t *it = item(f, i);
         if (!it)
-            return damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kPage)});
+            return r.damaged(Finding::IndexPageDamaged, {std::to_string(f.at / kPage)});
         if (f.step++ % 2 == 1) {
             out.keys.emplace_back(std::string(reinterpret_cast<const char *>(it + 8), size_t(out.keyLength)),
                                   le32(it + 4));
@@ -123,7 +108,7 @@ SingleIndex NtxIndex::read(const std::string &path, bool walk)
             return out;
     }
     out.walked = true;
-    return out;
+    return std::move(r.out);
 }
 
 std::string NtxIndex::keyOf(char type, std::string_view raw, int keyLength, int decimals)

@@ -42,6 +42,11 @@ private slots:
         QTest::newRow("--sqlite without its file") << QStringList{"--sqlite"} << CommandLine::Invalid << QStringList{};
         QTest::newRow("--schema without its name") << QStringList{"--sql", "o.sql", "a.db", "--schema"}
                                                    << CommandLine::Invalid << QStringList{};
+        QTest::newRow("--pdf without its file") << QStringList{"a.dbf", "--pdf"} << CommandLine::Invalid << QStringList{};
+        QTest::newRow("--csv with an empty file") << QStringList{"--csv", "", "a.dbf"} << CommandLine::Invalid
+                                                  << QStringList{};
+        QTest::newRow("--export without its file") << QStringList{"a.dbf", "--export"} << CommandLine::Invalid
+                                                   << QStringList{};
     }
 
     void commandLine()

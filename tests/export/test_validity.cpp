@@ -67,7 +67,10 @@ TEST(ValidityExport, Json)
                             "\"picture\": \"#\", \"lookup\": {\"table\": \"L.db\", \"fields\": \"all-corresponding\", "
                             "\"help\": false}}"))
         << s;
-    EXPECT_TRUE(contains(s, "\"minimum\": \"nan\""));
+    // No picture and no lookup: both null, the object closed after them.
+    EXPECT_TRUE(contains(s, "\"validity\": {\"required\": false, \"minimum\": \"nan\", \"maximum\": null, "
+                            "\"default\": null, \"picture\": null, \"lookup\": null}}"))
+        << s;
     EXPECT_TRUE(contains(s, "\"default\": \"2021-07-24\""));
     EXPECT_TRUE(contains(s, "\"referentialIntegrity\": [\n        {\"name\": \"R\", \"fields\": [\"K\"], \"masterTable\": "
                             "\"M.db\", \"masterFields\": [\"ID\"], \"updateRule\": \"cascade\", \"deleteRule\": "

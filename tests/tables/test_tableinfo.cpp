@@ -300,6 +300,19 @@ TEST(TableInfo, CompoundIndexTags)
     EXPECT_FALSE(t.indexTags[1].descending);
     EXPECT_EQ(t.indexTags[1].filter, "");
 
+    // The second name sharing 7 bytes with a first of 6: the tag before it stays, the index is
+    // called damaged.
+    std::vector<unsigned char> overshared = cdx;
+    for (int b = 0; b < 3; ++b)
+        overshared[leaf + 24 + 3 + size_t(b)] = uint8_t((2560u | (7u << 16)) >> (8 * b));
+    testutil::writeAll(dir.str() + "vfp.cdx", overshared);
+    const TableInfo damaged = tables::describeTable(dir.str() + "vfp.dbf");
+    ASSERT_EQ(damaged.indexTags.size(), 1u) << allFindings(damaged);
+    EXPECT_EQ(damaged.indexTags[0].name, "AMOUNT");
+    EXPECT_EQ(damaged.indexTags[0].expression, "AMOUNT");
+    ASSERT_EQ(damaged.companions.size(), 2u);
+    EXPECT_EQ(damaged.companions[1].state, CompanionInfo::Damaged);
+
     // Cut inside the second tag's header: the first tag stays, the index is called damaged.
     cdx.resize(2600);
     testutil::writeAll(dir.str() + "vfp.cdx", cdx);
