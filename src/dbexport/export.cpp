@@ -8,6 +8,7 @@
 #include "tables/recordsource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -130,11 +131,16 @@ public:
         : target_(target), plan_(plan), source_(source), dbf_(dynamic_cast<const tables::DbfFile *>(&source)),
           result_(result)
     {
-        // The reader's exact decimal text is asked only of the fields that have one.
-        for (int field : plan_.fields) {
-            const char type = source_.fields().at(size_t(field)).nativeType;
-            exact_.push_back(dbf_ && (type == 'N' || type == 'F' || type == 'Y'));
+        // The reader's exact decimal text is asked only of the fields that have one; the dBASE
+        // fields stored as plain text are made into cells from their bytes.
+        for (size_t c = 0; c < plan_.fields.size(); ++c) {
+            const tables::FieldDef &f = source_.fields().at(size_t(plan_.fields[c]));
+            exact_.push_back(dbf_ && (f.nativeType == 'N' || f.nativeType == 'F' || f.nativeType == 'Y'));
+            stored_.push_back(storedKind(plan_.table.columns[c], f, dbf_ != nullptr));
+            anyStored_ = anyStored_ || stored_.back() != StoredKind::None;
         }
+        if (dbf_)
+            codePage_ = dbf_->codePage();
     }
 
     // False when cancelled.
@@ -234,14 +240,24 @@ private:
 
     void cells(int64_t r, Row &row, bool report)
     {
+        const uint8_t *record = anyStored_ ? dbf_->recordBytes(r) : nullptr;
         for (size_t c = 0; c < row.size(); ++c) {
             const int field = plan_.fields[c];
+            if (record && stored_[c] != StoredKind::None) {
+                const tables::FieldDef &f = source_.fields()[size_t(field)];
+                if (storedCell(stored_[c], plan_.table.columns[c],
+                               std::string_view(reinterpret_cast<const char *>(record) + f.offset, size_t(f.width)),
+                               codePage_, row[c]))
+                    continue;
+            }
             const std::string exact = exact_[c] ? dbf_->decimalText(r, field) : std::string();
             std::string why;
             std::optional<Cell> cell = cellOf(plan_.table.columns[c], source_.wholeValue(r, field), exact, why);
             row[c] = cell ? std::move(*cell) : Cell::none();
             if (!cell && report)
                 problem(c, r, why);
+            if (record) // the record again: the value read may have moved the reader's cache
+                record = dbf_->recordBytes(r);
         }
     }
 
@@ -288,6 +304,9 @@ private:
     int64_t readable_ = INT64_MAX;
     std::vector<Problem> problems_;
     std::vector<bool> exact_;
+    std::vector<StoredKind> stored_;
+    bool anyStored_ = false;
+    int codePage_ = 0;
     RowDigest loaded_;
     int64_t moreProblems_ = 0;
 };

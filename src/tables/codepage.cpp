@@ -411,6 +411,35 @@ const ByteTable *byteTable(int cp)
 
 } // namespace
 
+void appendUtf8(std::string &out, std::string_view bytes, int codePage)
+{
+    if (isAscii(bytes)) {
+        out.append(bytes);
+        return;
+    }
+    if (codePage != 65001) {
+        if (codePage == 0)
+            codePage = 1252;
+        thread_local int lastPage = -1;
+        thread_local const ByteTable *last = nullptr;
+        if (codePage != lastPage) {
+            last = byteTable(codePage);
+            lastPage = codePage;
+        }
+        if (last) {
+            out.reserve(out.size() + bytes.size() * 2);
+            for (unsigned char c : bytes) {
+                if (c < 0x80)
+                    out.push_back(char(c));
+                else
+                    out.append(last->utf8[c - 0x80].data(), last->length[c - 0x80]);
+            }
+            return;
+        }
+    }
+    out += toUtf8(bytes, codePage);
+}
+
 std::string toUtf8(std::string_view bytes, int codePage)
 {
     if (isAscii(bytes))

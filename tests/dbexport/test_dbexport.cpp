@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -301,6 +302,98 @@ TEST(IndexKeys, AFieldOrAListOfCharacterFieldsIsAKeyAnythingElseAnExpression)
     EXPECT_TRUE(keyColumns("QTY+PRICE", plan).empty()); // a sum
     EXPECT_TRUE(keyColumns("UPPER(LAST)", plan).empty());
     EXPECT_TRUE(keyColumns("", plan).empty());
+}
+
+// The cells made straight from a dBASE record's stored text are those the reader's values give,
+// on the plain run and on the stored text off it (which the general way then decides).
+TEST(StoredCells, AFieldsStoredTextGivesTheCellItsValueGives)
+{
+    struct Field {
+        const char *name;
+        char type;
+        int width, decimals;
+        std::vector<std::string> stored; // one a record, padded with blanks to the width
+    };
+    const std::vector<Field> fields = {
+        {"NAME", 'C', 8, 0,
+         {"\x99\xe3\xaa\xa0", "  lead", "", std::string("a\0b", 3), std::string("tail \0", 6), "x \xff", "ab  cd"}},
+        {"PRICE", 'N', 8, 2,
+         {"   12.50", "    -.5", "+7.", "   0.000", "  -0.00", "1.2.3", "****", " 1E5", "12345678",
+          std::string(8, '\0'), "  -  ", "     .", "00012.30"}},
+        {"QTY", 'N', 5, 0, {"   42", "  -07", " 4.0", " 4.5", "99999", "+    ", "-0", "1 2"}},
+        {"WIDE", 'N', 12, 0, {"123456789012", "-2147483649", "  .0"}},
+        {"BORN", 'D', 8, 0,
+         {"20240229", "20230229", "00000000", "2024-1-1", "00010101", "99991231", "20241301", "2024023 ",
+          " 2024022", std::string(8, '\0'), "19000229"}},
+        {"OK", 'L', 1, 0, {"T", "f", "Y", "n", "?", " ", std::string(1, '\0'), "x"}},
+    };
+    size_t records = 0, length = 1;
+    for (const Field &f : fields) {
+        records = std::max(records, f.stored.size());
+        length += size_t(f.width);
+    }
+    const size_t headerLength = 32 + 32 * fields.size() + 1;
+    std::vector<unsigned char> bytes(32, 0);
+    bytes[0] = 0x03;
+    bytes[1] = 124;
+    bytes[2] = bytes[3] = 1;
+    bytes[4] = uint8_t(records);
+    bytes[8] = uint8_t(headerLength);
+    bytes[9] = uint8_t(headerLength >> 8);
+    bytes[10] = uint8_t(length);
+    bytes[29] = 0x26; // code page 866
+    for (const Field &f : fields) {
+        unsigned char d[32] = {};
+        std::memcpy(d, f.name, std::strlen(f.name));
+        d[11] = uint8_t(f.type);
+        d[16] = uint8_t(f.width);
+        d[17] = uint8_t(f.decimals);
+        bytes.insert(bytes.end(), d, d + 32);
+    }
+    bytes.push_back(0x0D);
+    for (size_t r = 0; r < records; ++r) {
+        bytes.push_back(' ');
+        for (const Field &f : fields) {
+            std::string v = r < f.stored.size() ? f.stored[r] : std::string();
+            v.resize(size_t(f.width), ' ');
+            bytes.insert(bytes.end(), v.begin(), v.end());
+        }
+    }
+    bytes.push_back(0x1A);
+    testutil::TempDir dir;
+    const std::string path = dir.str() + "stored.dbf";
+    testutil::writeAll(path, bytes);
+
+    tables::DbfFile table(path, false);
+    ASSERT_EQ(table.recordCount(), int64_t(records));
+    int fast = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int field = int(i);
+        const tables::FieldDef &def = table.fields()[i];
+        tables::FieldInfo info;
+        info.name = def.name;
+        info.nativeCode = std::string(1, def.nativeType);
+        info.type = def.type;
+        info.width = def.width;
+        info.decimals = def.decimals;
+        const Column c = columnOf(info, "dBASE");
+        const StoredKind kind = storedKind(c, def, true);
+        ASSERT_NE(kind, StoredKind::None) << def.name;
+        for (int64_t r = 0; r < int64_t(records); ++r) {
+            const std::string what = std::string(def.name) + ", record " + std::to_string(r + 1);
+            std::string why;
+            const std::optional<Cell> general = cellOf(c, table.wholeValue(r, field), table.decimalText(r, field), why);
+            Cell cell = Cell::of("left from the row before, longer than any value here");
+            const uint8_t *record = table.recordBytes(r);
+            if (!storedCell(kind, c, {reinterpret_cast<const char *>(record) + def.offset, size_t(def.width)},
+                            table.codePage(), cell))
+                continue; // the general way decides
+            ++fast;
+            ASSERT_TRUE(general) << what << ": " << why;
+            EXPECT_EQ(cell, *general) << what << ": «" << cell.text << "» against «" << general->text << "»";
+        }
+    }
+    EXPECT_GE(fast, 40); // the plain run is taken
 }
 
 TEST(DbaseReader, ANumbersExactDecimalTextIsItsStoredDigits)
