@@ -104,16 +104,34 @@ class RowDigest {
 public:
     void add(const Row &row)
     {
-        for (const Cell &c : row) {
-            mix(c.null ? 0x9E3779B97F4A7C15ull : std::hash<std::string_view>{}(c.text));
-            mix(c.text.size());
-        }
+        for (const Cell &c : row)
+            mix(c.null ? 0x9E3779B97F4A7C15ull : bytes(c.text));
         mix(0xA5A5A5A5u); // the end of a row
         ++rows_;
     }
     bool operator==(const RowDigest &) const = default;
 
 private:
+    // The text's bytes eight at a time, its length with them (so that "a" and "a\0" differ).
+    static uint64_t bytes(std::string_view s)
+    {
+        uint64_t h = 0x243F6A8885A308D3ull ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        if (i < s.size()) {
+            uint64_t w = 0;
+            std::memcpy(&w, s.data() + i, s.size() - i);
+            h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
     void mix(uint64_t v)
     {
         h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
