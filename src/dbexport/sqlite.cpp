@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -72,6 +73,35 @@ void removeLeftovers(const std::string &path)
 }
 
 constexpr int kRealDigits = 15;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The double nearest to a plain decimal of at most 15 digits ("-12.50"): its digits as an
+// integer, divided by the power of ten of its decimals (both exact, so the quotient is rounded
+// once, to the nearest). False for other text.
+bool exactDouble(std::string_view t, double &out)
+{
+    size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
+    int64_t n = 0;
+    int digits = 0, decimals = -1;
+    for (; i < t.size(); ++i) {
+        if (t[i] == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (t[i] < '0' || t[i] > '9' || ++digits > kRealDigits)
+            return false;
+        n = n * 10 + (t[i] - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (digits == 0)
+        return false;
+    out = double(n) / kPowersOfTen[std::max(decimals, 0)];
+    if (t[0] == '-')
+        out = -out;
+    return true;
+}
 
 std::string declared(const Column &c)
 {
@@ -104,6 +134,33 @@ std::string columnList(const TablePlan &t)
     return out;
 }
 
+// A double that is a decimal of at most 15 digits with `decimals` of them after the dot, as that
+// decimal (the text its shortest form gives at those decimals); false for any other double.
+bool fixedDecimals(double value, int decimals, std::string &out)
+{
+    if (decimals < 0 || decimals > 15 || !(std::fabs(value) < 1e15))
+        return false;
+    const double scaled = std::nearbyint(value * kPowersOfTen[decimals]);
+    if (!(std::fabs(scaled) < 1e15) || scaled / kPowersOfTen[decimals] != value)
+        return false;
+    const int64_t n = int64_t(scaled);
+    uint64_t magnitude = n < 0 ? uint64_t(-n) : uint64_t(n);
+    char buffer[32];
+    char *p = buffer + sizeof buffer;
+    for (int k = 0; k < decimals; ++k, magnitude /= 10)
+        *--p = char('0' + magnitude % 10);
+    if (decimals > 0)
+        *--p = '.';
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (n < 0)
+        *--p = '-';
+    out.assign(p, buffer + sizeof buffer);
+    return true;
+}
+
 // A column of a row read back, in the canonical text of its type. Text is put into the cell's
 // own string (read back row after row into the same cells, without allocating each time).
 Cell readCell(sqlite3_stmt *st, int i, const Column &c);
@@ -122,6 +179,29 @@ void readCellInto(sqlite3_stmt *st, int i, const Column &c, Cell &out)
         const int n = sqlite3_column_bytes(st, i);
         out.null = false;
         out.text.assign(p ? static_cast<const char *>(p) : "", size_t(n));
+        return;
+    }
+    if (kind == SQLITE_INTEGER && c.type != SqlType::Double) {
+        const int64_t v = sqlite3_column_int64(st, i);
+        out.null = false;
+        if (c.type == SqlType::Boolean) {
+            out.text.assign(v ? "t" : "f");
+            return;
+        }
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        out.text.assign(buffer, end);
+        // A numeric value with nothing after the dot: its integer with the declared decimals.
+        if (c.type == SqlType::Numeric && c.width > 0 && c.decimals > 0) {
+            out.text += '.';
+            out.text.append(size_t(c.decimals), '0');
+        }
+        if (c.type == SqlType::Integer || c.type == SqlType::Bigint || c.type == SqlType::Numeric)
+            return;
+    }
+    if (kind == SQLITE_FLOAT && c.type == SqlType::Numeric && c.width > 0 &&
+        fixedDecimals(sqlite3_column_double(st, i), c.decimals, out.text)) {
+        out.null = false;
         return;
     }
     out = readCell(st, i, c);
@@ -503,6 +583,15 @@ private:
         case SqlType::Boolean:
             sqlite3_bind_int(insert_, at, t == "t" ? 1 : 0);
             return;
+        case SqlType::Numeric: {
+            // What numeric affinity would make of the text, without SQLite parsing it again.
+            double v = 0;
+            if (c.width > 0 && c.width <= kRealDigits && exactDouble(t, v)) {
+                sqlite3_bind_double(insert_, at, v);
+                return;
+            }
+            break;
+        }
         case SqlType::Bytes:
             sqlite3_bind_blob64(insert_, at, t.data(), t.size(), SQLITE_STATIC);
             return;
