@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -332,8 +333,7 @@ private:
 
     void close()
     {
-        sqlite3_finalize(insert_);
-        insert_ = nullptr;
+        finalizeInserts();
         if (db_)
             sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -366,28 +366,58 @@ public:
     void createTable(const TablePlan &table) override
     {
         exec(createSql(table, {}, table.name));
-        sqlite3_finalize(insert_);
-        insert_ = nullptr;
-        std::string sql = "INSERT INTO " + pg::quoteIdent(table.name) + " VALUES (";
-        for (size_t i = 0; i < table.columns.size(); ++i)
-            sql += i ? ", ?" : "?";
-        insert_ = prepare(sql + ")");
+        finalizeInserts();
         columns_ = table.columns;
+        const std::string into = "INSERT INTO " + pg::quoteIdent(table.name) + " VALUES ";
+        std::string values = "(";
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            values += i ? ", ?" : "?";
+        values += ")";
+        insert_ = prepare(into + values);
+        // Rows go in batches, one statement for many: the statement's own cost is paid once.
+        const size_t limit = size_t(std::max(1, sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1)));
+        batchRows_ = columns_.empty() ? 1 : std::clamp<size_t>(limit / columns_.size(), 1, kBatchRows);
+        if (batchRows_ > 1) {
+            std::string sql = into;
+            for (size_t r = 0; r < batchRows_; ++r)
+                sql += (r ? ", " : "") + values;
+            batch_ = prepare(sql);
+        }
+        pending_.resize(batchRows_);
+        pendingRows_ = 0;
     }
 
     void append(const Row &row) override
     {
-        for (size_t i = 0; i < row.size() && i < columns_.size(); ++i)
-            bind(int(i) + 1, row[i], columns_[i]);
-        if (sqlite3_step(insert_) != SQLITE_DONE)
-            failDb("не удаётся записать"); // before the reset, which would tell another error
-        sqlite3_reset(insert_);
+        if (batchRows_ <= 1) {
+            insertRow(insert_, row, 1);
+            stepInsert(insert_);
+            return;
+        }
+        // Kept in strings of our own until the batch goes (the statement binds them in place).
+        Row &kept = pending_[pendingRows_++];
+        kept.resize(row.size());
+        for (size_t i = 0; i < row.size(); ++i) {
+            kept[i].null = row[i].null;
+            kept[i].text.assign(row[i].text);
+        }
+        if (pendingRows_ < batchRows_)
+            return;
+        int at = 1;
+        for (const Row &r : pending_)
+            at = insertRow(batch_, r, at);
+        pendingRows_ = 0;
+        stepInsert(batch_);
     }
 
     void endRows() override
     {
-        sqlite3_finalize(insert_);
-        insert_ = nullptr;
+        for (size_t r = 0; r < pendingRows_; ++r) {
+            insertRow(insert_, pending_[r], 1);
+            stepInsert(insert_);
+        }
+        pendingRows_ = 0;
+        finalizeInserts();
     }
 
     // SQLite makes a primary key only with its table: the table is made again with the key and
@@ -553,10 +583,37 @@ private:
         return sql + ")";
     }
 
-    void bind(int at, const Cell &cell, const Column &c)
+    // Binds a row's cells from parameter `at` on; the next parameter's number.
+    int insertRow(sqlite3_stmt *st, const Row &row, int at)
+    {
+        for (size_t i = 0; i < columns_.size(); ++i, ++at) {
+            if (i < row.size())
+                bind(st, at, row[i], columns_[i]);
+            else
+                sqlite3_bind_null(st, at);
+        }
+        return at;
+    }
+
+    void stepInsert(sqlite3_stmt *st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            failDb("не удаётся записать"); // before the reset, which would tell another error
+        sqlite3_reset(st);
+    }
+
+    void finalizeInserts()
+    {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(batch_);
+        insert_ = batch_ = nullptr;
+        pendingRows_ = 0;
+    }
+
+    void bind(sqlite3_stmt *st, int at, const Cell &cell, const Column &c)
     {
         if (cell.null) {
-            sqlite3_bind_null(insert_, at);
+            sqlite3_bind_null(st, at);
             return;
         }
         const std::string &t = cell.text;
@@ -566,7 +623,7 @@ private:
             int64_t v = 0;
             const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
             if (res.ec == std::errc() && res.ptr == t.data() + t.size()) {
-                sqlite3_bind_int64(insert_, at, v);
+                sqlite3_bind_int64(st, at, v);
                 return;
             }
             break;
@@ -575,30 +632,30 @@ private:
             double v = 0;
             const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
             if (res.ec == std::errc() && res.ptr == t.data() + t.size()) {
-                sqlite3_bind_double(insert_, at, v);
+                sqlite3_bind_double(st, at, v);
                 return;
             }
             break;
         }
         case SqlType::Boolean:
-            sqlite3_bind_int(insert_, at, t == "t" ? 1 : 0);
+            sqlite3_bind_int(st, at, t == "t" ? 1 : 0);
             return;
         case SqlType::Numeric: {
             // What numeric affinity would make of the text, without SQLite parsing it again.
             double v = 0;
             if (c.width > 0 && c.width <= kRealDigits && exactDouble(t, v)) {
-                sqlite3_bind_double(insert_, at, v);
+                sqlite3_bind_double(st, at, v);
                 return;
             }
             break;
         }
         case SqlType::Bytes:
-            sqlite3_bind_blob64(insert_, at, t.data(), t.size(), SQLITE_STATIC);
+            sqlite3_bind_blob64(st, at, t.data(), t.size(), SQLITE_STATIC);
             return;
         default:
             break;
         }
-        sqlite3_bind_text64(insert_, at, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_text64(st, at, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
 
     // The old database's contents, the start of the new one.
@@ -626,7 +683,12 @@ private:
 
     std::string path_, target_, temp_;
     sqlite3 *db_ = nullptr;
-    sqlite3_stmt *insert_ = nullptr;
+    static constexpr size_t kBatchRows = 64;
+    sqlite3_stmt *insert_ = nullptr;   // one row
+    sqlite3_stmt *batch_ = nullptr;    // batchRows_ rows
+    size_t batchRows_ = 1;
+    std::vector<Row> pending_;         // rows of the next batch
+    size_t pendingRows_ = 0;
     std::vector<Column> columns_;
 };
 

@@ -632,6 +632,47 @@ TEST(Verification, ACellThatComesBackChangedIsNamedByItsRecordAndField)
     EXPECT_EQ(result.status(), 1);
 }
 
+// Rows travel in batches: every row comes back in order with its cells, a last part batch and
+// the next table's rows included; numbers kept as doubles come back at their decimals.
+TEST(SqliteTarget, RowsInBatchesComeBackInOrderWithEveryCell)
+{
+    testutil::TempDir dir;
+    std::unique_ptr<Target> target = openSqlite((dir.path() / "rows.sqlite").string());
+    const std::vector<std::string> amounts = {"0.10", "-123.45", "9999999999999.99", "0.00", "100.00",
+                                              "-0.01", "1234567.80", "-9999999999999.99", "0.07"};
+    TablePlan t{"t", {column(SqlType::Integer), column(SqlType::Numeric, 15, 2), column(SqlType::Varchar, 10),
+                      column(SqlType::Numeric, 20, 4), column(SqlType::Boolean), column(SqlType::Numeric, 6, 0)}};
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        t.columns[i].name = "c" + std::to_string(i);
+    std::vector<Row> rows;
+    for (int r = 0; r < 150; ++r) {
+        const auto cell = [r](int every, std::string text) { return r % every ? Cell::of(std::move(text)) : Cell::none(); };
+        rows.push_back({Cell::of(std::to_string(r - 70)), cell(7, amounts[size_t(r) % amounts.size()]),
+                        cell(5, "r" + std::to_string(r)), cell(3, "12345678901234.567" + std::to_string(r % 10)),
+                        cell(4, r % 2 ? "t" : "f"), cell(6, std::to_string(r * 997 % 1000))});
+    }
+    for (const auto &table : {std::pair<std::string, size_t>{"t", 150}, {"u", 3}}) {
+        t.name = table.first;
+        target->createTable(t);
+        for (size_t r = 0; r < table.second; ++r)
+            target->append(rows[r]);
+        target->endRows();
+    }
+    for (const auto &table : {std::pair<std::string, size_t>{"t", 150}, {"u", 3}}) {
+        t.name = table.first;
+        std::unique_ptr<RowReader> reader = target->readBack(t);
+        Row got;
+        size_t n = 0;
+        for (; reader->next(got); ++n) {
+            ASSERT_LT(n, table.second) << t.name;
+            for (size_t c = 0; c < got.size(); ++c)
+                EXPECT_EQ(got[c], rows[n][c]) << t.name << ", row " << n << ", column " << c << ": «" << got[c].text
+                                              << "» against «" << rows[n][c].text << "»";
+        }
+        EXPECT_EQ(n, table.second) << t.name;
+    }
+}
+
 TEST(SqliteTarget, AKeyOrUniqueIndexTheDataBreaksIsNotMadeAndTheRowsStayInTheirOrder)
 {
     testutil::TempDir dir;
