@@ -147,6 +147,53 @@ std::string_view trim(std::string_view s)
     return trimRight(s);
 }
 
+// The stored digits of a dBASE number ("  -012.50") in the canonical text of its integer or
+// numeric column, in one pass; false for anything but a plain decimal that fits the column
+// with digits to spare (the general way decides those, and says what is wrong).
+bool storedNumber(std::string_view t, const Column &column, std::string &out)
+{
+    bool negative = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    size_t dot = std::string_view::npos;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '.' && dot == std::string_view::npos)
+            dot = i;
+        else if (t[i] < '0' || t[i] > '9')
+            return false;
+    }
+    std::string_view whole = t.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+    if (whole.empty() && fraction.empty())
+        return false;
+    while (!whole.empty() && whole[0] == '0')
+        whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    const int scale = column.type == SqlType::Numeric ? column.decimals : 0;
+    if (int(fraction.size()) > scale)
+        return false;
+    const int room = column.type == SqlType::Numeric ? column.width - scale
+                     : column.type == SqlType::Integer ? 9 : 18;
+    if (int(whole.size()) > room)
+        return false;
+    out.clear();
+    if (negative && (!whole.empty() || !fraction.empty()))
+        out += '-';
+    if (whole.empty())
+        out += '0';
+    else
+        out.append(whole);
+    if (scale > 0) {
+        out += '.';
+        out.append(fraction);
+        out.append(size_t(scale) - fraction.size(), '0');
+    }
+    return true;
+}
+
 // Eight digits YYYYMMDD of a date that is in the calendar (years 1 to 9999).
 bool calendarDigits(std::string_view t)
 {
@@ -214,10 +261,7 @@ bool storedCell(StoredKind kind, const Column &column, std::string_view stored, 
             out.clear();
             return true;
         }
-        thread_local std::string decimal;
-        decimal.clear();
-        std::string why;
-        if (!tables::DbfFile::appendDecimalText(stored, decimal) || !decimalCell(column, decimal, out, why))
+        if (!storedNumber(trim(stored), column, out))
             return false;
         cell.null = false;
         return true;
