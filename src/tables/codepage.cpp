@@ -427,13 +427,20 @@ void appendUtf8(std::string &out, std::string_view bytes, int codePage)
             lastPage = codePage;
         }
         if (last) {
-            out.reserve(out.size() + bytes.size() * 2);
+            // Written into room made first (a character takes at most 4 bytes), then cut to size.
+            const size_t start = out.size();
+            out.resize(start + bytes.size() * 4);
+            char *p = out.data() + start;
             for (unsigned char c : bytes) {
-                if (c < 0x80)
-                    out.push_back(char(c));
-                else
-                    out.append(last->utf8[c - 0x80].data(), last->length[c - 0x80]);
+                if (c < 0x80) {
+                    *p++ = char(c);
+                } else {
+                    const uint8_t n = last->length[c - 0x80];
+                    std::memcpy(p, last->utf8[c - 0x80].data(), 4);
+                    p += n;
+                }
             }
+            out.resize(size_t(p - out.data()));
             return;
         }
     }
