@@ -3,6 +3,7 @@
 #include "catalogue/doit.h"
 #include "dbexport/plan.h"
 #include "tables/dbffile.h"
+#include "tables/dbflayout.h"
 #include "tables/error.h"
 #include "tables/file.h"
 #include "tables/recordsource.h"
@@ -176,11 +177,13 @@ public:
             }
             // Only the source's failures are caught here: the target's end the load.
             try {
-                if (source_.isDeleted(r)) {
+                // A dBASE record is found once for its deletion flag and its cells.
+                const uint8_t *record = dbf_ ? dbf_->recordBytes(r) : nullptr;
+                if (record ? record[0] == tables::dbflayout::kDeleted : source_.isDeleted(r)) {
                     ++result_.deleted;
                     continue;
                 }
-                cells(r, row, true);
+                cells(r, row, true, record);
             } catch (const tables::Error &e) {
                 // The record area cannot be read from here on: what was read stays.
                 finding("записи с " + std::to_string(r + 1) + " не прочитаны: " + e.detail());
@@ -256,9 +259,13 @@ private:
 
     void finding(const std::string &s) { result_.findings.push_back(s); }
 
-    void cells(int64_t r, Row &row, bool report)
+    // `record`: the dBASE record's bytes when the caller has them.
+    void cells(int64_t r, Row &row, bool report, const uint8_t *record = nullptr)
     {
-        const uint8_t *record = anyStored_ ? dbf_->recordBytes(r) : nullptr;
+        if (!anyStored_)
+            record = nullptr;
+        else if (!record)
+            record = dbf_->recordBytes(r);
         for (size_t c = 0; c < row.size(); ++c) {
             const int field = plan_.fields[c];
             if (record && stored_[c] != StoredKind::None) {

@@ -168,6 +168,17 @@ Cell readCell(sqlite3_stmt *st, int i, const Column &c);
 
 void readCellInto(sqlite3_stmt *st, int i, const Column &c, Cell &out)
 {
+    // Text columns hold text (or NULL) alone: their bytes without asking the kind first.
+    if (c.type == SqlType::Varchar || c.type == SqlType::Text) {
+        const unsigned char *p = sqlite3_column_text(st, i);
+        out.null = p == nullptr;
+        if (p)
+            out.text.assign(reinterpret_cast<const char *>(p), size_t(sqlite3_column_bytes(st, i)));
+        else
+            out.text.clear();
+        if (p || sqlite3_column_type(st, i) == SQLITE_NULL)
+            return;
+    }
     const int kind = sqlite3_column_type(st, i);
     if (kind == SQLITE_NULL) {
         out.null = true;
