@@ -256,12 +256,13 @@ bool storedCell(StoredKind kind, const Column &column, std::string_view stored, 
         return true;
     }
     case StoredKind::Number: {
-        if (trim(stored).empty()) {
+        const std::string_view t = trim(stored);
+        if (t.empty()) {
             cell.null = true;
             out.clear();
             return true;
         }
-        if (!storedNumber(trim(stored), column, out))
+        if (!storedNumber(t, column, out))
             return false;
         cell.null = false;
         return true;
