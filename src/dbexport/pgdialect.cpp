@@ -586,21 +586,31 @@ bool parseCopyRow(std::string_view line, const std::vector<Column> &columns, Row
     row.resize(columns.size());
     if (columns.empty())
         return line.empty();
-    size_t start = 0;
+    const char *p = line.data(), *const end = p + line.size();
     for (size_t i = 0; i < columns.size(); ++i) {
-        size_t tab = line.find('\t', start);
-        bool last = i + 1 == columns.size();
-        if ((tab == std::string_view::npos) != last)
+        // One pass over the field: its end, and whether it holds an escape (\N among them).
+        const char *const start = p;
+        bool escaped = false;
+        for (; p != end && *p != '\t'; ++p)
+            escaped = escaped || *p == '\\';
+        const bool last = i + 1 == columns.size();
+        if ((p == end) != last)
             return false;
-        std::string_view raw = line.substr(start, last ? std::string_view::npos : tab - start);
+        const std::string_view raw(start, size_t(p - start));
         Cell &cell = row[i];
-        cell.null = !unescapeCopyField(raw, cell.text);
+        if (escaped) {
+            cell.null = !unescapeCopyField(raw, cell.text);
+        } else {
+            cell.null = false;
+            cell.text.assign(raw);
+        }
         if (!cell.null) {
             SqlType type = columns[i].type;
             if (type == SqlType::Double || type == SqlType::Time || type == SqlType::Timestamp || type == SqlType::Bytes)
                 cell.text = canonicalText(cell.text, type);
         }
-        start = tab + 1;
+        if (p != end)
+            ++p; // the tab
     }
     return true;
 }
