@@ -122,9 +122,6 @@ public:
     // currency Y with its four decimals ("12.3400"). Empty for a blank or null cell, for stored
     // text that is not a plain decimal ("****", "1E5"), and for fields of other kinds.
     std::string decimalText(int64_t record, int field) const;
-    // The same for the stored bytes of an N or F field, appended to `out`; false (and `out`
-    // as it was) where they are not a plain decimal.
-    static bool appendDecimalText(std::string_view stored, std::string &out);
     // A record as stored (its deletion flag first, the fields at their offsets), valid until
     // the next record is asked for: for a caller that takes several fields of one record.
     const uint8_t *recordBytes(int64_t record) const { return recordPtr(record); }

@@ -197,39 +197,30 @@ std::string DbfFile::decimalText(int64_t record, int field) const
     }
     if (f.nativeType != 'N' && f.nativeType != 'F')
         return {};
+    std::string_view t = trim(raw);
     std::string out;
-    appendDecimalText(raw, out);
-    return out;
-}
-
-bool DbfFile::appendDecimalText(std::string_view stored, std::string &out)
-{
-    std::string_view t = trim(stored);
-    const size_t start = out.size();
     if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
         if (t[0] == '-')
             out += '-';
         t.remove_prefix(1);
     }
-    size_t digits = 0, dots = 0, others = 0;
+    size_t digits = 0, dots = 0;
     for (char c : t) {
         if (c >= '0' && c <= '9')
             ++digits;
         else if (c == '.')
             ++dots;
         else
-            ++others;
+            return {};
     }
-    if (digits == 0 || dots > 1 || others > 0) {
-        out.resize(start);
-        return false;
-    }
+    if (digits == 0 || dots > 1)
+        return {};
     if (t[0] == '.')
         out += '0';
     out += t;
     if (out.back() == '.')
         out.pop_back();
-    return true;
+    return out;
 }
 
 std::optional<uint64_t> DbfFile::memoPointer(int64_t record, int field) const
