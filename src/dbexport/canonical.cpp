@@ -59,6 +59,13 @@ std::string timeText(std::string_view text)
 std::string numericText(std::string_view text, int decimals)
 {
     std::string out;
+    appendNumericText(out, text, decimals);
+    return out;
+}
+
+void appendNumericText(std::string &out, std::string_view text, int decimals)
+{
+    const size_t start = out.size();
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
         if (text[0] == '-')
             out += '-';
@@ -70,17 +77,17 @@ std::string numericText(std::string_view text, int decimals)
     while (whole.size() > 1 && whole[0] == '0')
         whole.remove_prefix(1);
     out += whole.empty() ? std::string_view("0") : whole;
-    std::string digits(fraction);
-    while (int(digits.size()) > decimals && digits.back() == '0')
-        digits.pop_back(); // zeros beyond the scale say nothing
-    if (int(digits.size()) < decimals)
-        digits.resize(size_t(decimals), '0');
-    if (!digits.empty())
-        out += "." + digits;
+    while (int(fraction.size()) > decimals && fraction.back() == '0')
+        fraction.remove_suffix(1); // zeros beyond the scale say nothing
+    if (!fraction.empty() || decimals > 0) {
+        out += '.';
+        out += fraction;
+        if (int(fraction.size()) < decimals)
+            out.append(size_t(decimals) - fraction.size(), '0');
+    }
     // "-0", "-0.00": no sign on a zero.
-    if (out[0] == '-' && out.find_first_not_of("0.", 1) == std::string::npos)
-        out.erase(0, 1);
-    return out;
+    if (out[start] == '-' && out.find_first_not_of("0.", start + 1) == std::string::npos)
+        out.erase(start, 1);
 }
 
 } // namespace dbexport::canonical

@@ -20,5 +20,7 @@ std::string timeText(std::string_view text);
 // A plain decimal ("12.5", "-0.50", "7") with exactly `decimals` digits after the dot (none: no
 // dot); other digits beyond are kept (never rounded), so that a difference shows.
 std::string numericText(std::string_view text, int decimals);
+// The same appended to `out`.
+void appendNumericText(std::string &out, std::string_view text, int decimals);
 
 } // namespace dbexport::canonical

@@ -4,12 +4,14 @@
 #include "dbexport/plan.h"
 #include "dbexport/rules.h"
 #include "tables/dbffile.h"
+#include "tables/dbflayout.h"
 #include "tables/error.h"
 #include "tables/file.h"
 #include "tables/recordsource.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -132,16 +134,34 @@ class RowDigest {
 public:
     void add(const Row &row)
     {
-        for (const Cell &c : row) {
-            mix(c.null ? 0x9E3779B97F4A7C15ull : std::hash<std::string_view>{}(c.text));
-            mix(c.text.size());
-        }
+        for (const Cell &c : row)
+            mix(c.null ? 0x9E3779B97F4A7C15ull : bytes(c.text));
         mix(0xA5A5A5A5u); // the end of a row
         ++rows_;
     }
     bool operator==(const RowDigest &) const = default;
 
 private:
+    // The text's bytes eight at a time, its length with them (so that "a" and "a\0" differ).
+    static uint64_t bytes(std::string_view s)
+    {
+        uint64_t h = 0x243F6A8885A308D3ull ^ s.size();
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        if (i < s.size()) {
+            uint64_t w = 0;
+            std::memcpy(&w, s.data() + i, s.size() - i);
+            h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
     void mix(uint64_t v)
     {
         h_ ^= v + 0x9E3779B97F4A7C15ull + (h_ << 6) + (h_ >> 2);
@@ -159,11 +179,16 @@ public:
         : target_(target), plan_(plan), source_(source), dbf_(dynamic_cast<const tables::DbfFile *>(&source)),
           result_(result)
     {
-        // The reader's exact decimal text is asked only of the fields that have one.
-        for (int field : plan_.fields) {
-            const char type = source_.fields().at(size_t(field)).nativeType;
-            exact_.push_back(dbf_ && (type == 'N' || type == 'F' || type == 'Y'));
+        // The reader's exact decimal text is asked only of the fields that have one; the dBASE
+        // fields stored as plain text are made into cells from their bytes.
+        for (size_t c = 0; c < plan_.fields.size(); ++c) {
+            const tables::FieldDef &f = source_.fields().at(size_t(plan_.fields[c]));
+            exact_.push_back(dbf_ && (f.nativeType == 'N' || f.nativeType == 'F' || f.nativeType == 'Y'));
+            stored_.push_back(storedKind(plan_.table.columns[c], f, dbf_ != nullptr));
+            anyStored_ = anyStored_ || stored_.back() != StoredKind::None;
         }
+        if (dbf_)
+            codePage_ = dbf_->codePage();
     }
 
     // False when cancelled.
@@ -181,11 +206,13 @@ public:
             }
             // Only the source's failures are caught here: the target's end the load.
             try {
-                if (source_.isDeleted(r)) {
+                // A dBASE record is found once for its deletion flag and its cells.
+                const uint8_t *record = dbf_ ? dbf_->recordBytes(r) : nullptr;
+                if (record ? record[0] == tables::dbflayout::kDeleted : source_.isDeleted(r)) {
                     ++result_.deleted;
                     continue;
                 }
-                cells(r, row, true);
+                cells(r, row, true, record);
             } catch (const tables::Error &e) {
                 // The record area cannot be read from here on: what was read stays.
                 finding("записи с " + std::to_string(r + 1) + " не прочитаны: " + e.detail());
@@ -261,16 +288,30 @@ private:
 
     void finding(const std::string &s) { result_.findings.push_back(s); }
 
-    void cells(int64_t r, Row &row, bool report)
+    // `record`: the dBASE record's bytes when the caller has them.
+    void cells(int64_t r, Row &row, bool report, const uint8_t *record = nullptr)
     {
+        if (!anyStored_)
+            record = nullptr;
+        else if (!record)
+            record = dbf_->recordBytes(r);
         for (size_t c = 0; c < row.size(); ++c) {
             const int field = plan_.fields[c];
+            if (record && stored_[c] != StoredKind::None) {
+                const tables::FieldDef &f = source_.fields()[size_t(field)];
+                if (storedCell(stored_[c], plan_.table.columns[c],
+                               std::string_view(reinterpret_cast<const char *>(record) + f.offset, size_t(f.width)),
+                               codePage_, row[c]))
+                    continue;
+            }
             const std::string exact = exact_[c] ? dbf_->decimalText(r, field) : std::string();
             std::string why;
             std::optional<Cell> cell = cellOf(plan_.table.columns[c], source_.wholeValue(r, field), exact, why);
             row[c] = cell ? std::move(*cell) : Cell::none();
             if (!cell && report)
                 problem(c, r, why);
+            if (record) // the record again: the value read may have moved the reader's cache
+                record = dbf_->recordBytes(r);
         }
     }
 
@@ -317,6 +358,9 @@ private:
     int64_t readable_ = INT64_MAX;
     std::vector<Problem> problems_;
     std::vector<bool> exact_;
+    std::vector<StoredKind> stored_;
+    bool anyStored_ = false;
+    int codePage_ = 0;
     RowDigest loaded_;
     int64_t moreProblems_ = 0;
 };

@@ -1,7 +1,10 @@
 #include "dbexport/pgdialect.h"
 
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
 namespace dbexport::pg {
 
@@ -206,9 +209,15 @@ static std::string columnList(const TablePlan &table)
     return out + ')';
 }
 
-std::string copyInSql(std::string_view schema, const TablePlan &table, bool freeze)
+std::string copyInSql(std::string_view schema, const TablePlan &table, bool freeze, bool binary)
 {
-    return "COPY " + qualified(schema, table.name) + columnList(table) + " FROM STDIN" + (freeze ? " WITH (FREEZE)" : "");
+    std::string options;
+    if (freeze)
+        options = "FREEZE";
+    if (binary)
+        options += options.empty() ? "FORMAT binary" : ", FORMAT binary";
+    return "COPY " + qualified(schema, table.name) + columnList(table) + " FROM STDIN" +
+           (options.empty() ? "" : " WITH (" + options + ")");
 }
 
 std::string addPrimaryKeySql(std::string_view schema, const TablePlan &table, const std::vector<std::string> &columns)
@@ -341,6 +350,222 @@ void appendCopyRow(std::string &out, const Row &row, const std::vector<Column> &
     out += '\n';
 }
 
+namespace {
+
+void put16(std::string &out, int v)
+{
+    const char b[2] = {char((v >> 8) & 0xFF), char(v & 0xFF)};
+    out.append(b, 2);
+}
+
+void put32(std::string &out, uint32_t v)
+{
+    const char b[4] = {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    out.append(b, 4);
+}
+
+void put64(std::string &out, uint64_t v)
+{
+    put32(out, uint32_t(v >> 32));
+    put32(out, uint32_t(v & 0xFFFFFFFFu));
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
+int64_t civilDays(int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// A field the server refuses as it would refuse the value in text ("insufficient data left in
+// message"): for a cell the binary form cannot carry, so the table fails as it would in text.
+void refusedField(std::string &out) { put32(out, 1); out += '\0'; }
+
+bool digitsOnly(std::string_view s)
+{
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// numeric's binary form: base-10000 digits with their weight, sign and display scale.
+bool appendBinaryNumeric(std::string &out, std::string_view text)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if ((whole.empty() && fraction.empty()) || !digitsOnly(whole) || !digitsOnly(fraction) || fraction.size() > 16383)
+        return false;
+    while (!whole.empty() && whole[0] == '0')
+        whole.remove_prefix(1);
+    // Whole digits in groups of four from the dot leftwards, fraction digits from the dot on.
+    thread_local std::vector<int> groups; // kept from number to number
+    groups.clear();
+    const size_t lead = whole.size() % 4;
+    int weight = int((whole.size() + 3) / 4) - 1;
+    for (size_t i = 0; i < whole.size();) {
+        const size_t n = i == 0 && lead ? lead : 4;
+        int g = 0;
+        for (size_t k = 0; k < n; ++k)
+            g = g * 10 + (whole[i + k] - '0');
+        groups.push_back(g);
+        i += n;
+    }
+    for (size_t i = 0; i < fraction.size(); i += 4) {
+        int g = 0;
+        for (size_t k = 0; k < 4; ++k)
+            g = g * 10 + (i + k < fraction.size() ? fraction[i + k] - '0' : 0);
+        groups.push_back(g);
+    }
+    if (whole.empty())
+        weight = -1;
+    size_t first = 0;
+    while (first < groups.size() && groups[first] == 0) {
+        ++first;
+        --weight;
+    }
+    size_t end = groups.size();
+    while (end > first && groups[end - 1] == 0)
+        --end;
+    const size_t n = end - first;
+    if (n == 0)
+        weight = 0;
+    put32(out, uint32_t(8 + 2 * n));
+    put16(out, int(n));
+    put16(out, weight);
+    put16(out, negative && n ? 0x4000 : 0);
+    put16(out, int(fraction.size()));
+    for (size_t i = first; i < end; ++i)
+        put16(out, groups[i]);
+    return true;
+}
+
+} // namespace
+
+bool binaryCopyTypes(const std::vector<Column> &columns)
+{
+    for (const Column &c : columns)
+        switch (c.type) {
+        case SqlType::Text: case SqlType::Varchar: case SqlType::Integer: case SqlType::Bigint:
+        case SqlType::Numeric: case SqlType::Date: case SqlType::Boolean:
+            break;
+        default:
+            return false;
+        }
+    return true;
+}
+
+void appendBinaryHeader(std::string &out)
+{
+    out.append("PGCOPY\n\377\r\n\0", 11);
+    put32(out, 0); // flags
+    put32(out, 0); // no header extension
+}
+
+void appendBinaryTrailer(std::string &out) { put16(out, 0xFFFF); }
+
+void appendBinaryRow(std::string &out, const Row &row, const std::vector<Column> &columns)
+{
+    put16(out, int(row.size()));
+    for (size_t i = 0; i < row.size(); ++i) {
+        const Cell &cell = row[i];
+        if (cell.null) {
+            put32(out, 0xFFFFFFFFu);
+            continue;
+        }
+        const std::string &t = cell.text;
+        switch (i < columns.size() ? columns[i].type : SqlType::Text) {
+        case SqlType::Integer:
+        case SqlType::Bigint: {
+            int64_t v = 0;
+            const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+            const bool whole = res.ec == std::errc() && res.ptr == t.data() + t.size();
+            if (columns[i].type == SqlType::Integer) {
+                if (!whole || v < INT32_MIN || v > INT32_MAX) {
+                    refusedField(out);
+                    break;
+                }
+                put32(out, 4);
+                put32(out, uint32_t(int32_t(v)));
+            } else if (!whole) {
+                refusedField(out);
+            } else {
+                put32(out, 8);
+                put64(out, uint64_t(v));
+            }
+            break;
+        }
+        case SqlType::Numeric:
+            if (!appendBinaryNumeric(out, t))
+                refusedField(out);
+            break;
+        case SqlType::Date: {
+            // Days from 2000-01-01; a date not in the calendar is refused, as in text.
+            const std::string_view v(t);
+            const bool shaped = v.size() == 10 && v[4] == '-' && v[7] == '-' && digitsOnly(v.substr(0, 4)) &&
+                                digitsOnly(v.substr(5, 2)) && digitsOnly(v.substr(8, 2));
+            const auto number = [&t](size_t at, size_t n) {
+                int v = 0;
+                for (size_t k = at; k < at + n; ++k)
+                    v = v * 10 + (t[k] - '0');
+                return v;
+            };
+            const int y = shaped ? number(0, 4) : 0, m = shaped ? number(5, 2) : 0, d = shaped ? number(8, 2) : 0;
+            static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            if (!shaped || y < 1 || m < 1 || m > 12 || d < 1 || d > days[m - 1] + (m == 2 && leap)) {
+                refusedField(out);
+                break;
+            }
+            put32(out, 4);
+            put32(out, uint32_t(int32_t(civilDays(y, m, d) - civilDays(2000, 1, 1))));
+            break;
+        }
+        case SqlType::Boolean:
+            if (t != "t" && t != "f") {
+                refusedField(out);
+                break;
+            }
+            put32(out, 1);
+            out += char(t == "t" ? 1 : 0);
+            break;
+        default: {
+            // Text as in the text form: without NULs, a byte that starts no legal sequence as U+FFFD.
+            const size_t at = out.size();
+            put32(out, 0);
+            const auto *s = reinterpret_cast<const unsigned char *>(t.data());
+            size_t k = 0, run = 0;
+            while (k < t.size()) {
+                if (s[k] >= 0x01 && s[k] < 0x80) {
+                    ++k;
+                    continue;
+                }
+                if (size_t len = s[k] ? legalUtf8(s + k, t.size() - k) : 0) {
+                    k += len;
+                    continue;
+                }
+                out.append(t.data() + run, k - run);
+                if (s[k])
+                    out += "\xef\xbf\xbd";
+                run = ++k;
+            }
+            out.append(t.data() + run, k - run);
+            const uint32_t length = uint32_t(out.size() - at - 4);
+            for (int b = 0; b < 4; ++b)
+                out[at + size_t(b)] = char((length >> (24 - 8 * b)) & 0xFF);
+        }
+        }
+    }
+}
+
 static int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -465,21 +690,31 @@ bool parseCopyRow(std::string_view line, const std::vector<Column> &columns, Row
     row.resize(columns.size());
     if (columns.empty())
         return line.empty();
-    size_t start = 0;
+    const char *p = line.data(), *const end = p + line.size();
     for (size_t i = 0; i < columns.size(); ++i) {
-        size_t tab = line.find('\t', start);
-        bool last = i + 1 == columns.size();
-        if ((tab == std::string_view::npos) != last)
+        // One pass over the field: its end, and whether it holds an escape (\N among them).
+        const char *const start = p;
+        bool escaped = false;
+        for (; p != end && *p != '\t'; ++p)
+            escaped = escaped || *p == '\\';
+        const bool last = i + 1 == columns.size();
+        if ((p == end) != last)
             return false;
-        std::string_view raw = line.substr(start, last ? std::string_view::npos : tab - start);
+        const std::string_view raw(start, size_t(p - start));
         Cell &cell = row[i];
-        cell.null = !unescapeCopyField(raw, cell.text);
+        if (escaped) {
+            cell.null = !unescapeCopyField(raw, cell.text);
+        } else {
+            cell.null = false;
+            cell.text.assign(raw);
+        }
         if (!cell.null) {
             SqlType type = columns[i].type;
             if (type == SqlType::Double || type == SqlType::Time || type == SqlType::Timestamp || type == SqlType::Bytes)
                 cell.text = canonicalText(cell.text, type);
         }
-        start = tab + 1;
+        if (p != end)
+            ++p; // the tab
     }
     return true;
 }

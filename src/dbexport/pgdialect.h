@@ -31,7 +31,9 @@ std::string quoteLiteral(std::string_view text);
 std::string createTableSql(std::string_view schema, const TablePlan &table);
 // COPY "schema"."name" ("col", ...) FROM STDIN; `freeze` adds WITH (FREEZE), for a table made
 // in the same (sub)transaction: its rows are written frozen, not marked again on first reading.
-std::string copyInSql(std::string_view schema, const TablePlan &table, bool freeze = false);
+// `binary`: the rows in COPY's binary form (appendBinaryRow), which the server takes without
+// parsing text.
+std::string copyInSql(std::string_view schema, const TablePlan &table, bool freeze = false, bool binary = false);
 // COPY "schema"."name" ("col", ...) TO STDOUT: for a table made and loaded in the transaction
 // that reads it, the rows in the order they were loaded (the heap's order; no sort).
 std::string copyOutSql(std::string_view schema, const TablePlan &table);
@@ -67,6 +69,16 @@ std::string continueIdentitySql(std::string_view schema, const TablePlan &table,
 void appendCopyField(std::string &out, const Cell &cell, SqlType type);
 // One row: fields separated by tabs, ended by a newline. `row` has one cell per column.
 void appendCopyRow(std::string &out, const Row &row, const std::vector<Column> &columns);
+
+// COPY's binary form, for tables whose columns are all text, varchar, integer, bigint, numeric,
+// date or boolean (binaryCopyTypes): the header, one row per call, the trailer. Cells in the
+// canonical text; text goes as appendCopyField sends it (NULs left out, bytes that are not UTF-8
+// as U+FFFD); a cell the binary form cannot carry (a date not in the calendar, an integer out of
+// range) is sent so that the server refuses the table, as it refuses such text.
+bool binaryCopyTypes(const std::vector<Column> &columns);
+void appendBinaryHeader(std::string &out);
+void appendBinaryRow(std::string &out, const Row &row, const std::vector<Column> &columns);
+void appendBinaryTrailer(std::string &out);
 
 // One field of COPY's text output, its escapes undone. False for \N (NULL).
 bool unescapeCopyField(std::string_view field, std::string &out);

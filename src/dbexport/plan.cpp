@@ -2,6 +2,7 @@
 
 #include "dbexport/canonical.h"
 #include "tables/codepage.h"
+#include "tables/dbffile.h"
 #include "tables/file.h"
 #include "tables/formatting.h"
 
@@ -107,7 +108,193 @@ void putDigits(std::string &out, size_t at, int n, int value)
         out[at + size_t(i)] = char('0' + value % 10);
 }
 
+// A plain decimal in the canonical text of its integer or numeric column, into `out` (emptied
+// first); false where the column cannot hold it, with `why`.
+bool decimalCell(const Column &column, std::string_view decimal, std::string &out, std::string &why)
+{
+    const int scale = column.type == SqlType::Numeric ? column.decimals : 0;
+    out.clear();
+    canonical::appendNumericText(out, decimal, scale);
+    int whole = 0, fraction = 0;
+    digitCounts(out, whole, fraction);
+    bool fits = fraction <= scale;
+    if (column.type == SqlType::Numeric) {
+        fits = fits && whole <= column.width - scale;
+    } else if (fits) {
+        int64_t n = 0;
+        const auto res = std::from_chars(out.data(), out.data() + out.size(), n);
+        fits = res.ec == std::errc() && res.ptr == out.data() + out.size() &&
+               (column.type == SqlType::Bigint || (n >= INT32_MIN && n <= INT32_MAX));
+    }
+    if (!fits)
+        why = "число " + out + " не помещается в столбец";
+    return fits;
+}
+
+// Without trailing blanks and NULs, as the dBASE reader takes stored text.
+std::string_view trimRight(std::string_view s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Without blanks and NULs on either side.
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
+        s.remove_prefix(1);
+    return trimRight(s);
+}
+
+// The stored digits of a dBASE number ("  -012.50") in the canonical text of its integer or
+// numeric column, in one pass; false for anything but a plain decimal that fits the column
+// with digits to spare (the general way decides those, and says what is wrong).
+bool storedNumber(std::string_view t, const Column &column, std::string &out)
+{
+    bool negative = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    size_t dot = std::string_view::npos;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '.' && dot == std::string_view::npos)
+            dot = i;
+        else if (t[i] < '0' || t[i] > '9')
+            return false;
+    }
+    std::string_view whole = t.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+    if (whole.empty() && fraction.empty())
+        return false;
+    while (!whole.empty() && whole[0] == '0')
+        whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    const int scale = column.type == SqlType::Numeric ? column.decimals : 0;
+    if (int(fraction.size()) > scale)
+        return false;
+    const int room = column.type == SqlType::Numeric ? column.width - scale
+                     : column.type == SqlType::Integer ? 9 : 18;
+    if (int(whole.size()) > room)
+        return false;
+    out.clear();
+    if (negative && (!whole.empty() || !fraction.empty()))
+        out += '-';
+    if (whole.empty())
+        out += '0';
+    else
+        out.append(whole);
+    if (scale > 0) {
+        out += '.';
+        out.append(fraction);
+        out.append(size_t(scale) - fraction.size(), '0');
+    }
+    return true;
+}
+
+// Eight digits YYYYMMDD of a date that is in the calendar (years 1 to 9999).
+bool calendarDigits(std::string_view t)
+{
+    if (t.size() != 8)
+        return false;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    const int y = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+    const int m = (t[4] - '0') * 10 + (t[5] - '0');
+    const int d = (t[6] - '0') * 10 + (t[7] - '0');
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 } // namespace
+
+StoredKind storedKind(const Column &column, const tables::FieldDef &field, bool dbase)
+{
+    if (!dbase || field.nullable)
+        return StoredKind::None;
+    switch (field.nativeType) {
+    case 'C':
+        return column.type == SqlType::Varchar || column.type == SqlType::Text ? StoredKind::Character
+                                                                                : StoredKind::None;
+    case 'N':
+    case 'F':
+        return column.type == SqlType::Integer || column.type == SqlType::Bigint ||
+                       (column.type == SqlType::Numeric && column.width > 0)
+                   ? StoredKind::Number
+                   : StoredKind::None;
+    case 'D': return column.type == SqlType::Date ? StoredKind::Date : StoredKind::None;
+    case 'L': return column.type == SqlType::Boolean ? StoredKind::Logical : StoredKind::None;
+    default: return StoredKind::None;
+    }
+}
+
+bool storedCell(StoredKind kind, const Column &column, std::string_view stored, int codePage, Cell &cell)
+{
+    std::string &out = cell.text;
+    switch (kind) {
+    case StoredKind::Character: {
+        const std::string_view t = trimRight(stored);
+        if (t.empty()) {
+            cell.null = true;
+            out.clear();
+            return true;
+        }
+        out.clear();
+        tables::codepage::appendUtf8(out, t, codePage);
+        if (column.type == SqlType::Varchar)
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+        if (out.find('\0') != std::string::npos)
+            return false;
+        cell.null = false;
+        return true;
+    }
+    case StoredKind::Number: {
+        const std::string_view t = trim(stored);
+        if (t.empty()) {
+            cell.null = true;
+            out.clear();
+            return true;
+        }
+        if (!storedNumber(t, column, out))
+            return false;
+        cell.null = false;
+        return true;
+    }
+    case StoredKind::Date: {
+        const std::string_view t = trim(stored);
+        if (t.empty() || t.find_first_not_of('0') == std::string_view::npos) {
+            cell.null = true;
+            out.clear();
+            return true;
+        }
+        if (!calendarDigits(t))
+            return false;
+        out.assign(t.data(), 4);
+        out += '-';
+        out.append(t.data() + 4, 2);
+        out += '-';
+        out.append(t.data() + 6, 2);
+        cell.null = false;
+        return true;
+    }
+    case StoredKind::Logical: {
+        const char c = stored.empty() ? ' ' : stored[0];
+        const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
+        cell.null = !yes && c != 'F' && c != 'f' && c != 'N' && c != 'n';
+        out.assign(cell.null ? "" : yes ? "t" : "f");
+        return true;
+    }
+    case StoredKind::None: break;
+    }
+    return false;
+}
 
 std::string cutName(const std::string &name, size_t maxBytes)
 {
@@ -366,22 +553,10 @@ std::optional<Cell> cellOf(const Column &column, tables::Value value, const std:
             tables::appendNeutral(shown, value);
             return misfit("«" + shown + "» -- не число");
         }
-        const int scale = column.type == SqlType::Numeric ? column.decimals : 0;
-        decimal = canonical::numericText(decimal, scale);
-        int whole = 0, fraction = 0;
-        digitCounts(decimal, whole, fraction);
-        bool fits = fraction <= scale;
-        if (column.type == SqlType::Numeric) {
-            fits = fits && whole <= column.width - scale;
-        } else if (fits) {
-            int64_t n = 0;
-            const auto res = std::from_chars(decimal.data(), decimal.data() + decimal.size(), n);
-            fits = res.ec == std::errc() && res.ptr == decimal.data() + decimal.size() &&
-                   (column.type == SqlType::Bigint || (n >= INT32_MIN && n <= INT32_MAX));
-        }
-        if (!fits)
-            return misfit("число " + decimal + " не помещается в столбец");
-        return Cell::of(decimal);
+        Cell cell = Cell::of({});
+        if (!decimalCell(column, decimal, cell.text, why))
+            return std::nullopt;
+        return cell;
     }
     case SqlType::Double:
         if (value.kind == K::Number || value.kind == K::Currency)

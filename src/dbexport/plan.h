@@ -3,6 +3,7 @@
 // each cell is written in the canonical text (target.h). Decided from the table's description
 // alone, so the names of every table are known before anything is written.
 #include "dbexport/target.h"
+#include "tables/fielddef.h"
 #include "tables/tableinfo.h"
 #include "tables/value.h"
 
@@ -44,6 +45,16 @@ std::string cutName(const std::string &name, size_t maxBytes);
 // the caller writes NULL and names the cell in a finding, with `why` saying what was wrong.
 std::optional<Cell> cellOf(const Column &column, tables::Value value, const std::string &exact,
                            std::string &why);
+
+// The dBASE fields whose stored text a cell is made of directly, without a tables::Value: C, N,
+// F, D and L outside Visual FoxPro's null flags, in the columns columnOf gives them.
+enum class StoredKind { None, Character, Number, Date, Logical };
+StoredKind storedKind(const Column &column, const tables::FieldDef &field, bool dbase);
+// The cell of such a field from its stored bytes in the table's `codePage`, the same as cellOf
+// gives, into `cell` (its string's capacity kept from row to row). False for stored text out of
+// the plain run (a number or date that does not read, text with a NUL): cellOf then decides,
+// and says what is wrong.
+bool storedCell(StoredKind kind, const Column &column, std::string_view stored, int codePage, Cell &cell);
 
 // Day number (1 = 0001-01-01) as YYYY-MM-DD; empty out of 0001..9999.
 std::string dateText(int64_t day);

@@ -258,7 +258,8 @@ public:
             undoTable();
             session_->failWith("Не удалось создать таблицу «" + table.name + "» в PostgreSQL", why);
         }
-        Result copy = session_->exec(pg::copyInSql(schema_, table, true));
+        binary_ = pg::binaryCopyTypes(table.columns);
+        Result copy = session_->exec(pg::copyInSql(schema_, table, true, binary_));
         if (copy.status() != PGRES_COPY_IN) {
             std::string why = copy.get() ? oneLine(PQresultErrorMessage(copy.get())) : std::string();
             undoTable();
@@ -268,13 +269,18 @@ public:
         copyIn_ = true;
         buffer_.clear();
         buffer_.reserve(copyChunk + copyChunk / 4);
+        if (binary_)
+            pg::appendBinaryHeader(buffer_);
     }
 
     void append(const Row &row) override
     {
         if (!copyIn_)
             throw tables::Error("Строка для PostgreSQL передана вне загрузки таблицы");
-        pg::appendCopyRow(buffer_, row, table_.columns);
+        if (binary_)
+            pg::appendBinaryRow(buffer_, row, table_.columns);
+        else
+            pg::appendCopyRow(buffer_, row, table_.columns);
         if (buffer_.size() >= copyChunk)
             send();
     }
@@ -283,6 +289,8 @@ public:
     {
         if (!copyIn_)
             throw tables::Error("Загрузка таблицы в PostgreSQL не начата");
+        if (binary_)
+            pg::appendBinaryTrailer(buffer_);
         send();
         copyIn_ = false;
         if (PQputCopyEnd(session_->conn(), nullptr) != 1)
@@ -450,6 +458,7 @@ private:
     std::string buffer_;
     std::string failure_;
     bool copyIn_ = false;
+    bool binary_ = false;   // the rows in COPY's binary form
     bool committed_ = false;
 };
 

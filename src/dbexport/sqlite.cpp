@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -82,6 +84,35 @@ void removeLeftovers(const std::string &path)
 }
 
 constexpr int kRealDigits = 15;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The double nearest to a plain decimal of at most 15 digits ("-12.50"): its digits as an
+// integer, divided by the power of ten of its decimals (both exact, so the quotient is rounded
+// once, to the nearest). False for other text.
+bool exactDouble(std::string_view t, double &out)
+{
+    size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
+    int64_t n = 0;
+    int digits = 0, decimals = -1;
+    for (; i < t.size(); ++i) {
+        if (t[i] == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (t[i] < '0' || t[i] > '9' || ++digits > kRealDigits)
+            return false;
+        n = n * 10 + (t[i] - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (digits == 0)
+        return false;
+    out = double(n) / kPowersOfTen[std::max(decimals, 0)];
+    if (t[0] == '-')
+        out = -out;
+    return true;
+}
 
 std::string declared(const Column &c)
 {
@@ -114,12 +145,50 @@ std::string columnList(const TablePlan &t)
     return out;
 }
 
+// A double that is a decimal of at most 15 digits with `decimals` of them after the dot, as that
+// decimal (the text its shortest form gives at those decimals); false for any other double.
+bool fixedDecimals(double value, int decimals, std::string &out)
+{
+    if (decimals < 0 || decimals > 15 || !(std::fabs(value) < 1e15))
+        return false;
+    const double scaled = std::nearbyint(value * kPowersOfTen[decimals]);
+    if (!(std::fabs(scaled) < 1e15) || scaled / kPowersOfTen[decimals] != value)
+        return false;
+    const int64_t n = int64_t(scaled);
+    uint64_t magnitude = n < 0 ? uint64_t(-n) : uint64_t(n);
+    char buffer[32];
+    char *p = buffer + sizeof buffer;
+    for (int k = 0; k < decimals; ++k, magnitude /= 10)
+        *--p = char('0' + magnitude % 10);
+    if (decimals > 0)
+        *--p = '.';
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (n < 0)
+        *--p = '-';
+    out.assign(p, buffer + sizeof buffer);
+    return true;
+}
+
 // A column of a row read back, in the canonical text of its type. Text is put into the cell's
 // own string (read back row after row into the same cells, without allocating each time).
 Cell readCell(sqlite3_stmt *st, int i, const Column &c);
 
 void readCellInto(sqlite3_stmt *st, int i, const Column &c, Cell &out)
 {
+    // Text columns hold text (or NULL) alone: their bytes without asking the kind first.
+    if (c.type == SqlType::Varchar || c.type == SqlType::Text) {
+        const unsigned char *p = sqlite3_column_text(st, i);
+        out.null = p == nullptr;
+        if (p)
+            out.text.assign(reinterpret_cast<const char *>(p), size_t(sqlite3_column_bytes(st, i)));
+        else
+            out.text.clear();
+        if (p || sqlite3_column_type(st, i) == SQLITE_NULL)
+            return;
+    }
     const int kind = sqlite3_column_type(st, i);
     if (kind == SQLITE_NULL) {
         out.null = true;
@@ -132,6 +201,29 @@ void readCellInto(sqlite3_stmt *st, int i, const Column &c, Cell &out)
         const int n = sqlite3_column_bytes(st, i);
         out.null = false;
         out.text.assign(p ? static_cast<const char *>(p) : "", size_t(n));
+        return;
+    }
+    if (kind == SQLITE_INTEGER && c.type != SqlType::Double) {
+        const int64_t v = sqlite3_column_int64(st, i);
+        out.null = false;
+        if (c.type == SqlType::Boolean) {
+            out.text.assign(v ? "t" : "f");
+            return;
+        }
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+        out.text.assign(buffer, end);
+        // A numeric value with nothing after the dot: its integer with the declared decimals.
+        if (c.type == SqlType::Numeric && c.width > 0 && c.decimals > 0) {
+            out.text += '.';
+            out.text.append(size_t(c.decimals), '0');
+        }
+        if (c.type == SqlType::Integer || c.type == SqlType::Bigint || c.type == SqlType::Numeric)
+            return;
+    }
+    if (kind == SQLITE_FLOAT && c.type == SqlType::Numeric && c.width > 0 &&
+        fixedDecimals(sqlite3_column_double(st, i), c.decimals, out.text)) {
+        out.null = false;
         return;
     }
     out = readCell(st, i, c);
@@ -270,8 +362,7 @@ private:
 
     void close()
     {
-        sqlite3_finalize(insert_);
-        insert_ = nullptr;
+        finalizeInserts();
         if (db_)
             sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -304,28 +395,58 @@ public:
     void createTable(const TablePlan &table) override
     {
         exec(createSql(table, {}, table.name));
-        sqlite3_finalize(insert_);
-        insert_ = nullptr;
-        std::string sql = "INSERT INTO " + pg::quoteIdent(table.name) + " VALUES (";
-        for (size_t i = 0; i < table.columns.size(); ++i)
-            sql += i ? ", ?" : "?";
-        insert_ = prepare(sql + ")");
+        finalizeInserts();
         columns_ = table.columns;
+        const std::string into = "INSERT INTO " + pg::quoteIdent(table.name) + " VALUES ";
+        std::string values = "(";
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            values += i ? ", ?" : "?";
+        values += ")";
+        insert_ = prepare(into + values);
+        // Rows go in batches, one statement for many: the statement's own cost is paid once.
+        const size_t limit = size_t(std::max(1, sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1)));
+        batchRows_ = columns_.empty() ? 1 : std::clamp<size_t>(limit / columns_.size(), 1, kBatchRows);
+        if (batchRows_ > 1) {
+            std::string sql = into;
+            for (size_t r = 0; r < batchRows_; ++r)
+                sql += (r ? ", " : "") + values;
+            batch_ = prepare(sql);
+        }
+        pending_.resize(batchRows_);
+        pendingRows_ = 0;
     }
 
     void append(const Row &row) override
     {
-        for (size_t i = 0; i < row.size() && i < columns_.size(); ++i)
-            bind(int(i) + 1, row[i], columns_[i]);
-        if (sqlite3_step(insert_) != SQLITE_DONE)
-            failDb("не удаётся записать"); // before the reset, which would tell another error
-        sqlite3_reset(insert_);
+        if (batchRows_ <= 1) {
+            insertRow(insert_, row, 1);
+            stepInsert(insert_);
+            return;
+        }
+        // Kept in strings of our own until the batch goes (the statement binds them in place).
+        Row &kept = pending_[pendingRows_++];
+        kept.resize(row.size());
+        for (size_t i = 0; i < row.size(); ++i) {
+            kept[i].null = row[i].null;
+            kept[i].text.assign(row[i].text);
+        }
+        if (pendingRows_ < batchRows_)
+            return;
+        int at = 1;
+        for (const Row &r : pending_)
+            at = insertRow(batch_, r, at);
+        pendingRows_ = 0;
+        stepInsert(batch_);
     }
 
     void endRows() override
     {
-        sqlite3_finalize(insert_);
-        insert_ = nullptr;
+        for (size_t r = 0; r < pendingRows_; ++r) {
+            insertRow(insert_, pending_[r], 1);
+            stepInsert(insert_);
+        }
+        pendingRows_ = 0;
+        finalizeInserts();
     }
 
     // SQLite makes a primary key only with its table: the table is made again with the key and
@@ -542,10 +663,37 @@ private:
         return sql + ")";
     }
 
-    void bind(int at, const Cell &cell, const Column &c)
+    // Binds a row's cells from parameter `at` on; the next parameter's number.
+    int insertRow(sqlite3_stmt *st, const Row &row, int at)
+    {
+        for (size_t i = 0; i < columns_.size(); ++i, ++at) {
+            if (i < row.size())
+                bind(st, at, row[i], columns_[i]);
+            else
+                sqlite3_bind_null(st, at);
+        }
+        return at;
+    }
+
+    void stepInsert(sqlite3_stmt *st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            failDb("не удаётся записать"); // before the reset, which would tell another error
+        sqlite3_reset(st);
+    }
+
+    void finalizeInserts()
+    {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(batch_);
+        insert_ = batch_ = nullptr;
+        pendingRows_ = 0;
+    }
+
+    void bind(sqlite3_stmt *st, int at, const Cell &cell, const Column &c)
     {
         if (cell.null) {
-            sqlite3_bind_null(insert_, at);
+            sqlite3_bind_null(st, at);
             return;
         }
         const std::string &t = cell.text;
@@ -554,7 +702,7 @@ private:
         case SqlType::Bigint: {
             int64_t v = 0;
             if (parseWhole(t, v)) {
-                sqlite3_bind_int64(insert_, at, v);
+                sqlite3_bind_int64(st, at, v);
                 return;
             }
             break;
@@ -562,21 +710,30 @@ private:
         case SqlType::Double: {
             double v = 0;
             if (parseWhole(t, v)) {
-                sqlite3_bind_double(insert_, at, v);
+                sqlite3_bind_double(st, at, v);
                 return;
             }
             break;
         }
         case SqlType::Boolean:
-            sqlite3_bind_int(insert_, at, t == "t" ? 1 : 0);
+            sqlite3_bind_int(st, at, t == "t" ? 1 : 0);
             return;
+        case SqlType::Numeric: {
+            // What numeric affinity would make of the text, without SQLite parsing it again.
+            double v = 0;
+            if (c.width > 0 && c.width <= kRealDigits && exactDouble(t, v)) {
+                sqlite3_bind_double(st, at, v);
+                return;
+            }
+            break;
+        }
         case SqlType::Bytes:
-            sqlite3_bind_blob64(insert_, at, t.data(), t.size(), SQLITE_STATIC);
+            sqlite3_bind_blob64(st, at, t.data(), t.size(), SQLITE_STATIC);
             return;
         default:
             break;
         }
-        sqlite3_bind_text64(insert_, at, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_text64(st, at, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8);
     }
 
     // The old database's contents, the start of the new one.
@@ -604,7 +761,12 @@ private:
 
     std::string path_, target_, temp_;
     sqlite3 *db_ = nullptr;
-    sqlite3_stmt *insert_ = nullptr;
+    static constexpr size_t kBatchRows = 64;
+    sqlite3_stmt *insert_ = nullptr;   // one row
+    sqlite3_stmt *batch_ = nullptr;    // batchRows_ rows
+    size_t batchRows_ = 1;
+    std::vector<Row> pending_;         // rows of the next batch
+    size_t pendingRows_ = 0;
     std::vector<Column> columns_;
     std::map<std::string, std::set<std::string>> notNull_; // per table: its NOT NULL columns
 };

@@ -411,6 +411,42 @@ const ByteTable *byteTable(int cp)
 
 } // namespace
 
+void appendUtf8(std::string &out, std::string_view bytes, int codePage)
+{
+    if (isAscii(bytes)) {
+        out.append(bytes);
+        return;
+    }
+    if (codePage != 65001) {
+        if (codePage == 0)
+            codePage = 1252;
+        thread_local int lastPage = -1;
+        thread_local const ByteTable *last = nullptr;
+        if (codePage != lastPage) {
+            last = byteTable(codePage);
+            lastPage = codePage;
+        }
+        if (last) {
+            // Written into room made first (a character takes at most 4 bytes), then cut to size.
+            const size_t start = out.size();
+            out.resize(start + bytes.size() * 4);
+            char *p = out.data() + start;
+            for (unsigned char c : bytes) {
+                if (c < 0x80) {
+                    *p++ = char(c);
+                } else {
+                    const uint8_t n = last->length[c - 0x80];
+                    std::memcpy(p, last->utf8[c - 0x80].data(), 4);
+                    p += n;
+                }
+            }
+            out.resize(size_t(p - out.data()));
+            return;
+        }
+    }
+    out += toUtf8(bytes, codePage);
+}
+
 std::string toUtf8(std::string_view bytes, int codePage)
 {
     if (isAscii(bytes))

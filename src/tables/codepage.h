@@ -33,6 +33,9 @@ int localeDefault();
 
 // Bytes in `codePage` to UTF-8. Bytes that do not convert become U+FFFD; never throws.
 std::string toUtf8(std::string_view bytes, int codePage);
+// The same text appended to `out` (its capacity kept: a caller decoding cell after cell into one
+// string allocates only when a longer text comes).
+void appendUtf8(std::string &out, std::string_view bytes, int codePage);
 // UTF-8 to `codePage`. A character the code page lacks is written in its ASCII spelling
 // where it has one (Latin letters with diacritics and ligatures: "Währung" -> "Wahrung",
 // "Łódź" -> "Lodz", "Straße" -> "Strasse"), else as '?'; the same in every locale.

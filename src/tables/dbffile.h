@@ -122,6 +122,9 @@ public:
     // currency Y with its four decimals ("12.3400"). Empty for a blank or null cell, for stored
     // text that is not a plain decimal ("****", "1E5"), and for fields of other kinds.
     std::string decimalText(int64_t record, int field) const;
+    // A record as stored (its deletion flag first, the fields at their offsets), valid until
+    // the next record is asked for: for a caller that takes several fields of one record.
+    const uint8_t *recordBytes(int64_t record) const { return recordPtr(record); }
     // The field as display text: character fields without trailing blanks, numbers in
     // general format (10, not 10.00), empty for an empty value.
     std::string fieldText(int64_t record, int field) const;

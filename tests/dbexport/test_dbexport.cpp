@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -305,6 +306,98 @@ TEST(IndexKeys, AFieldOrAListOfCharacterFieldsIsAKeyAnythingElseAnExpression)
     EXPECT_TRUE(keyColumns("", plan).empty());
 }
 
+// The cells made straight from a dBASE record's stored text are those the reader's values give,
+// on the plain run and on the stored text off it (which the general way then decides).
+TEST(StoredCells, AFieldsStoredTextGivesTheCellItsValueGives)
+{
+    struct Field {
+        const char *name;
+        char type;
+        int width, decimals;
+        std::vector<std::string> stored; // one a record, padded with blanks to the width
+    };
+    const std::vector<Field> fields = {
+        {"NAME", 'C', 8, 0,
+         {"\x99\xe3\xaa\xa0", "  lead", "", std::string("a\0b", 3), std::string("tail \0", 6), "x \xff", "ab  cd"}},
+        {"PRICE", 'N', 8, 2,
+         {"   12.50", "    -.5", "+7.", "   0.000", "  -0.00", "1.2.3", "****", " 1E5", "12345678",
+          std::string(8, '\0'), "  -  ", "     .", "00012.30"}},
+        {"QTY", 'N', 5, 0, {"   42", "  -07", " 4.0", " 4.5", "99999", "+    ", "-0", "1 2"}},
+        {"WIDE", 'N', 12, 0, {"123456789012", "-2147483649", "  .0"}},
+        {"BORN", 'D', 8, 0,
+         {"20240229", "20230229", "00000000", "2024-1-1", "00010101", "99991231", "20241301", "2024023 ",
+          " 2024022", std::string(8, '\0'), "19000229"}},
+        {"OK", 'L', 1, 0, {"T", "f", "Y", "n", "?", " ", std::string(1, '\0'), "x"}},
+    };
+    size_t records = 0, length = 1;
+    for (const Field &f : fields) {
+        records = std::max(records, f.stored.size());
+        length += size_t(f.width);
+    }
+    const size_t headerLength = 32 + 32 * fields.size() + 1;
+    std::vector<unsigned char> bytes(32, 0);
+    bytes[0] = 0x03;
+    bytes[1] = 124;
+    bytes[2] = bytes[3] = 1;
+    bytes[4] = uint8_t(records);
+    bytes[8] = uint8_t(headerLength);
+    bytes[9] = uint8_t(headerLength >> 8);
+    bytes[10] = uint8_t(length);
+    bytes[29] = 0x26; // code page 866
+    for (const Field &f : fields) {
+        unsigned char d[32] = {};
+        std::memcpy(d, f.name, std::strlen(f.name));
+        d[11] = uint8_t(f.type);
+        d[16] = uint8_t(f.width);
+        d[17] = uint8_t(f.decimals);
+        bytes.insert(bytes.end(), d, d + 32);
+    }
+    bytes.push_back(0x0D);
+    for (size_t r = 0; r < records; ++r) {
+        bytes.push_back(' ');
+        for (const Field &f : fields) {
+            std::string v = r < f.stored.size() ? f.stored[r] : std::string();
+            v.resize(size_t(f.width), ' ');
+            bytes.insert(bytes.end(), v.begin(), v.end());
+        }
+    }
+    bytes.push_back(0x1A);
+    testutil::TempDir dir;
+    const std::string path = dir.str() + "stored.dbf";
+    testutil::writeAll(path, bytes);
+
+    tables::DbfFile table(path, false);
+    ASSERT_EQ(table.recordCount(), int64_t(records));
+    int fast = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int field = int(i);
+        const tables::FieldDef &def = table.fields()[i];
+        tables::FieldInfo info;
+        info.name = def.name;
+        info.nativeCode = std::string(1, def.nativeType);
+        info.type = def.type;
+        info.width = def.width;
+        info.decimals = def.decimals;
+        const Column c = columnOf(info, "dBASE");
+        const StoredKind kind = storedKind(c, def, true);
+        ASSERT_NE(kind, StoredKind::None) << def.name;
+        for (int64_t r = 0; r < int64_t(records); ++r) {
+            const std::string what = std::string(def.name) + ", record " + std::to_string(r + 1);
+            std::string why;
+            const std::optional<Cell> general = cellOf(c, table.wholeValue(r, field), table.decimalText(r, field), why);
+            Cell cell = Cell::of("left from the row before, longer than any value here");
+            const uint8_t *record = table.recordBytes(r);
+            if (!storedCell(kind, c, {reinterpret_cast<const char *>(record) + def.offset, size_t(def.width)},
+                            table.codePage(), cell))
+                continue; // the general way decides
+            ++fast;
+            ASSERT_TRUE(general) << what << ": " << why;
+            EXPECT_EQ(cell, *general) << what << ": «" << cell.text << "» against «" << general->text << "»";
+        }
+    }
+    EXPECT_GE(fast, 40); // the plain run is taken
+}
+
 TEST(DbaseReader, ANumbersExactDecimalTextIsItsStoredDigits)
 {
     tables::DbfFile plain(kFixtures + "/dbase/db3_plain.dbf", false);
@@ -540,6 +633,47 @@ TEST(Verification, ACellThatComesBackChangedIsNamedByItsRecordAndField)
     EXPECT_EQ(result.tables[0].findings,
               (std::vector<std::string>{"запись 3, поле «S»: в базе «changed», в таблице «row3»"}));
     EXPECT_EQ(result.status(), 1);
+}
+
+// Rows travel in batches: every row comes back in order with its cells, a last part batch and
+// the next table's rows included; numbers kept as doubles come back at their decimals.
+TEST(SqliteTarget, RowsInBatchesComeBackInOrderWithEveryCell)
+{
+    testutil::TempDir dir;
+    std::unique_ptr<Target> target = openSqlite((dir.path() / "rows.sqlite").string());
+    const std::vector<std::string> amounts = {"0.10", "-123.45", "9999999999999.99", "0.00", "100.00",
+                                              "-0.01", "1234567.80", "-9999999999999.99", "0.07"};
+    TablePlan t{"t", {column(SqlType::Integer), column(SqlType::Numeric, 15, 2), column(SqlType::Varchar, 10),
+                      column(SqlType::Numeric, 20, 4), column(SqlType::Boolean), column(SqlType::Numeric, 6, 0)}};
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        t.columns[i].name = "c" + std::to_string(i);
+    std::vector<Row> rows;
+    for (int r = 0; r < 150; ++r) {
+        const auto cell = [r](int every, std::string text) { return r % every ? Cell::of(std::move(text)) : Cell::none(); };
+        rows.push_back({Cell::of(std::to_string(r - 70)), cell(7, amounts[size_t(r) % amounts.size()]),
+                        cell(5, "r" + std::to_string(r)), cell(3, "12345678901234.567" + std::to_string(r % 10)),
+                        cell(4, r % 2 ? "t" : "f"), cell(6, std::to_string(r * 997 % 1000))});
+    }
+    for (const auto &table : {std::pair<std::string, size_t>{"t", 150}, {"u", 3}}) {
+        t.name = table.first;
+        target->createTable(t);
+        for (size_t r = 0; r < table.second; ++r)
+            target->append(rows[r]);
+        target->endRows();
+    }
+    for (const auto &table : {std::pair<std::string, size_t>{"t", 150}, {"u", 3}}) {
+        t.name = table.first;
+        std::unique_ptr<RowReader> reader = target->readBack(t);
+        Row got;
+        size_t n = 0;
+        for (; reader->next(got); ++n) {
+            ASSERT_LT(n, table.second) << t.name;
+            for (size_t c = 0; c < got.size(); ++c)
+                EXPECT_EQ(got[c], rows[n][c]) << t.name << ", row " << n << ", column " << c << ": «" << got[c].text
+                                              << "» against «" << rows[n][c].text << "»";
+        }
+        EXPECT_EQ(n, table.second) << t.name;
+    }
 }
 
 TEST(SqliteTarget, AKeyOrUniqueIndexTheDataBreaksIsNotMadeAndTheRowsStayInTheirOrder)

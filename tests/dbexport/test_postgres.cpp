@@ -2,6 +2,7 @@
 // pg-server.sh), found through ZORVIK_PG_HOST, its socket folder. Every test works in a schema
 // of its own, so that tests may run side by side. What the target wrote is checked through a
 // connection of the test's own, with plain SQL.
+#include "dbexport/pgdialect.h"
 #include "dbexport/postgres.h"
 #include "tables/error.h"
 
@@ -191,6 +192,38 @@ TEST_F(Postgres, EveryTypeRoundTrips)
     EXPECT_EQ(sql->value("SELECT dbl = 0.1::float8 AND d = '2024-02-29' AND t = '12:34:56.789' AND b FROM " +
                          q(t.name) + " WHERE int = 42"),
               "t");
+}
+
+// A table of text, integers, numbers, dates and logicals goes in COPY's binary form: every
+// value comes back the same, numbers across the groups of four digits the form counts in and
+// dates on either side of the form's day zero (2000-01-01).
+TEST_F(Postgres, BinaryFormRoundTrips)
+{
+    TablePlan t{"binary", {column("s", SqlType::Varchar, 20), column("i", SqlType::Integer), column("big", SqlType::Bigint),
+                           column("num", SqlType::Numeric, 22, 4), column("n0", SqlType::Numeric, 18, 0),
+                           column("any", SqlType::Numeric), column("d", SqlType::Date), column("b", SqlType::Boolean)}};
+    ASSERT_TRUE(pg::binaryCopyTypes(t.columns));
+    auto c = [](const char *s) { return Cell::of(s); };
+    const Cell null = Cell::none();
+    std::vector<Row> rows{
+        {null, null, null, null, null, null, null, null},
+        {c("Ёлка\t"), c("-2147483648"), c("-9223372036854775808"), c("123456789012345678.9012"), c("0"), c("0.1"),
+         c("0001-01-01"), c("t")},
+        {c(""), c("2147483647"), c("9223372036854775807"), c("-0.0001"), c("999999999999999999"), c("10000"),
+         c("1999-12-31"), c("f")},
+        {c("x"), c("0"), c("0"), c("0.0000"), c("-1"), c("-1234.5678"), c("2000-01-01"), c("t")},
+        {c("€"), c("10000"), c("100000000"), c("10000.0000"), c("100000000"), c("0.00001"), c("2000-03-01"), c("f")},
+        {c("z"), c("-1"), c("-10000"), c("99999999999999.9999"), c("12340000"), c("100000000.00000001"),
+         c("9999-12-31"), c("t")},
+        {c("y"), c("1"), c("1"), c("-0.5000"), c("5"), c("-0.000000001"), c("2024-02-29"), c("f")},
+    };
+    auto target = open();
+    load(*target, t, rows);
+    EXPECT_EQ(readAll(*target, t), rows);
+    target->commit();
+    EXPECT_EQ(sql->value("SELECT string_agg(num::text || '/' || d::text, ' ' ORDER BY i) FROM " + q("binary") +
+                         " WHERE i IN (0, 10000)"),
+              "0.0000/2000-01-01 10000.0000/2000-03-01");
 }
 
 // The server's or the user's own settings for the session (PGOPTIONS, options in the connection
