@@ -228,8 +228,9 @@ bool isRegularFile(const std::string &p)
 class FolderListings {
 public:
     using Files = FolderFiles::Files;
+    using Contents = FolderFiles::Contents;
 
-    std::shared_ptr<const Files> get(const std::string &folder)
+    std::shared_ptr<const Contents> get(const std::string &folder)
     {
         namespace fs = std::filesystem;
         const std::string dirPath = folder.empty() ? "." : folder;
@@ -243,9 +244,10 @@ public:
             std::lock_guard lock(mutex_);
             auto it = listings_.find(dirPath);
             if (it != listings_.end() && it->second.mtime == mtime)
-                return it->second.files;
+                return it->second.contents;
         }
-        auto files = std::make_shared<Files>();
+        auto contents = std::make_shared<Contents>();
+        Files *files = &contents->files;
         // Links count as what they lead to; an entry that vanishes or cannot be looked at is left out.
         for (fs::directory_iterator e(dir, ec), end; !ec && e != end; e.increment(ec)) {
             std::error_code entryError;
@@ -255,13 +257,17 @@ public:
             }
         }
         std::sort(files->begin(), files->end());
+        for (const auto &entry : *files) {
+            const size_t dot = entry.first.find_last_of('.');
+            contents->byExtension[dot == std::string::npos ? std::string() : entry.first.substr(dot)].push_back(entry);
+        }
         if (keep) {
             std::lock_guard lock(mutex_);
             if (listings_.size() >= kMaxFolders)
                 listings_.clear();
-            listings_.insert_or_assign(dirPath, Listing{mtime, files});
+            listings_.insert_or_assign(dirPath, Listing{mtime, contents});
         }
-        return files;
+        return contents;
     }
 
 private:
@@ -269,7 +275,7 @@ private:
     static constexpr std::chrono::seconds kSettle{3};
     struct Listing {
         std::filesystem::file_time_type mtime;
-        std::shared_ptr<const Files> files;
+        std::shared_ptr<const Contents> contents;
     };
 
     std::mutex mutex_;
@@ -326,14 +332,22 @@ std::string findCompanion(const std::string &folder, const std::string &stem, co
     return FolderFiles(folder).find(stem + ext);
 }
 
-FolderFiles::FolderFiles(const std::string &folder) : folder_(folder), files_(folderListings().get(folder)) {}
+FolderFiles::FolderFiles(const std::string &folder) : folder_(folder), contents_(folderListings().get(folder)) {}
+
+const FolderFiles::Files &FolderFiles::withExtension(std::string_view extension) const
+{
+    static const Files none;
+    const auto it = contents_->byExtension.find(extension);
+    return it == contents_->byExtension.end() ? none : it->second;
+}
 
 std::string FolderFiles::find(const std::string &name) const
 {
     const std::string lower = asciiLower(name);
-    auto it = std::lower_bound(files_->begin(), files_->end(), std::make_pair(lower, std::string()));
+    const Files &files = contents_->files;
+    auto it = std::lower_bound(files.begin(), files.end(), std::make_pair(lower, std::string()));
     const std::string *found = nullptr;
-    for (; it != files_->end() && it->first == lower; ++it)
+    for (; it != files.end() && it->first == lower; ++it)
         if (!found || it->second == name)
             found = &it->second;
     return found ? folder_ + *found : std::string();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,15 +171,24 @@ class FolderFiles {
 public:
     using Files = std::vector<std::pair<std::string, std::string>>; // (lower-case name, name), sorted
 
+    // What one listing holds: every file, and the same grouped by extension (lower case, with
+    // its dot; files without one are under ""), each group sorted as `files`.
+    struct Contents {
+        Files files;
+        std::map<std::string, Files, std::less<>> byExtension;
+    };
+
     explicit FolderFiles(const std::string &folder); // with its trailing separator, or empty
     // The file named `name` in any letter case: the spelling as given first, else the first in
     // byte order; the whole path (the folder and the name), or empty when there is none.
     std::string find(const std::string &name) const;
-    const Files &all() const { return *files_; }
+    const Files &all() const { return contents_->files; }
+    // The files whose extension is `extension` (lower case, with its dot), in any letter case.
+    const Files &withExtension(std::string_view extension) const;
 
 private:
     std::string folder_;
-    std::shared_ptr<const Files> files_;
+    std::shared_ptr<const Contents> contents_;
 };
 
 // Finds a file beside `path` named `stem + ext` in any letter case (ext with its dot);

@@ -242,13 +242,17 @@ SingleReader singleReaderFor(const std::string &extension)
 void describeSingleIndexes(TableInfo &t, const DbfFile &dbf, const Place &place)
 {
     const std::string tableStem = asciiLower(place.parts.stem);
-    for (const auto &[lower, entry] : place.files.all()) {
+    // The folder's files of those kinds in name order, taken from its listing by extension (a
+    // folder of thousands of tables is not gone through again for each).
+    FolderFiles::Files candidates;
+    for (const char *extension : {".idx", ".ndx", ".ntx"}) {
+        const FolderFiles::Files &files = place.files.withExtension(extension);
+        candidates.insert(candidates.end(), files.begin(), files.end());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto &[lower, entry] : candidates) {
         const size_t dot = lower.find_last_of('.');
-        if (dot == std::string::npos)
-            continue;
         const SingleReader read = singleReaderFor(lower.substr(dot));
-        if (!read)
-            continue;
         const std::string stem = entry.substr(0, dot);
         const std::string path = place.parts.folder + entry;
         if (lower.substr(0, dot) != tableStem) {
