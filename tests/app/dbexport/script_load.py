@@ -141,13 +141,13 @@ class Server:
         return subprocess.run(["psql", "-X", "-h", self.folder, "-U", "postgres", "-d", "postgres", *args],
                               capture_output=True, text=True)
 
-    def rows(self, table):
-        r = self.psql("-c", f'COPY (SELECT * FROM "{table}") TO STDOUT')
+    def rows(self, table, schema="public"):
+        r = self.psql("-c", f'COPY (SELECT * FROM "{schema}"."{table}") TO STDOUT')
         check(r.returncode == 0, f"reading {table}: {r.stderr}")
         return [[unescape(f) for f in line.split("\t")] for line in r.stdout.split("\n") if line]
 
     def columns(self, table):
-        r = self.psql("-At", "-c", f"SELECT column_name FROM information_schema.columns WHERE table_name = '{table}'"
+        r = self.psql("-At", "-c", f"SELECT column_name FROM information_schema.columns WHERE table_name = '{table}' AND table_schema = 'public'"
                                    " ORDER BY ordinal_position")
         return r.stdout.split("\n")[:-1]
 
@@ -206,17 +206,46 @@ def main():
                         fail(f"{table} row {n} ({kind}): PostgreSQL {g!r}, SQLite {w!r}")
         con.close()
 
+        # Every fixture family at once (dBASE III/IV/7, FoxPro, Visual FoxPro, Clipper, Paradox 3.5
+        # to 7 with blobs, encrypted, damaged, with .VAL files and index files) straight into
+        # PostgreSQL: zorvik reads each table back and compares it on the way; nothing it loaded
+        # may differ, and every cell must equal the verified SQLite load of the same tree.
+        check(server.psql("-c", "CREATE SCHEMA every").returncode == 0, "schema for the whole tree")
+        r = subprocess.run([ZORVIK, "--postgres", f"host={server.folder} user=postgres dbname=postgres",
+                            "--schema", "every", FIXTURES], capture_output=True, text=True)
+        check(r.returncode == 1, f"--postgres of the fixture tree: exit {r.returncode} (findings expected); {r.stderr[-2000:]}")
+        check("»: в базе " not in r.stderr and "строк, а в таблице" not in r.stderr,
+              f"a value came back changed: {[l for l in r.stderr.splitlines() if '»: в базе ' in l][:5]}")
+        every = os.path.join(work, "every.sqlite")
+        subprocess.run([ZORVIK, "--sqlite", every, FIXTURES], capture_output=True, check=False)
+        con = sqlite3.connect(every)
+        loaded = con.execute("SELECT table_name FROM zorvik_tables WHERE loaded_records IS NOT NULL").fetchall()
+        check(len(loaded) > 60, f"the fixture tree loaded only {len(loaded)} tables into SQLite")
+        pg_loaded = {row[0]: row[10] for row in server.rows("zorvik_tables", "every")}
+        for (table,) in loaded:
+            check(pg_loaded.get(table) is not None, f"{table}: loaded into SQLite, not into PostgreSQL")
+            types = [t for (t,) in con.execute("SELECT sql_type FROM zorvik_columns WHERE table_name = ? "
+                                               "ORDER BY position", (table,))]
+            want = con.execute(f'SELECT * FROM "{table}" ORDER BY rowid').fetchall()
+            got = server.rows(table, "every")
+            check(len(want) == len(got), f"every/{table}: {len(got)} rows in PostgreSQL, {len(want)} in SQLite")
+            for n, (w_row, g_row) in enumerate(zip(want, got), 1):
+                for kind, w, g in zip(types, w_row, g_row):
+                    if not same_cell(kind, w, g):
+                        fail(f"every/{table} row {n} ({kind}): PostgreSQL {g!r}, SQLite {w!r}")
+        con.close()
+
         alltypes = server.rows("alltypes")
         check(alltypes[0][8] == "\\x000102feff7f", f"Paradox blob: {alltypes[0][8]!r}")
         check(alltypes[0][15] == "12345.67", f"BCD: {alltypes[0][15]!r}")
         check(alltypes[0][4] == "1234.56", f"Paradox money: {alltypes[0][4]!r}")
         r = server.psql("-At", "-c", "SELECT data_type FROM information_schema.columns WHERE table_name = 'alltypes'"
-                                     " AND column_name = 'MONEY'")
+                                     " AND column_name = 'MONEY' AND table_schema = 'public'")
         check(r.stdout.strip() == "numeric", f"Paradox money's type: {r.stdout!r}")
         # The identity continues after the largest value.
         r = server.psql("-At", "-c", 'INSERT INTO alltypes ("ALPHA") VALUES (\'new\') RETURNING "AUTOINC"')
         check(r.stdout.split("\n")[0] == "4", f"identity after 1, 2, 3 gave {r.stdout!r} {r.stderr}")
-        r = server.psql("-At", "-c", "SELECT count(*) FROM pg_indexes WHERE tablename = 'AREACODE'")
+        r = server.psql("-At", "-c", "SELECT count(*) FROM pg_indexes WHERE tablename = 'AREACODE' AND schemaname = 'public'")
         check(r.stdout.strip() != "0", "keyed Paradox table without its key")
 
         # Loaded again: without --replace the script stops and changes nothing.
