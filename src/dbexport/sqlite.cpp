@@ -192,12 +192,7 @@ public:
     {
         if (breaks(table, columns, true))
             return false;
-        const std::string temp = table.name + "\x1fkeyed";
-        exec(createSql(table, columns, temp));
-        exec("INSERT INTO " + pg::quoteIdent(temp) + " SELECT " + columnList(table) + " FROM " +
-             pg::quoteIdent(table.name) + " ORDER BY rowid");
-        exec("DROP TABLE " + pg::quoteIdent(table.name));
-        exec("ALTER TABLE " + pg::quoteIdent(temp) + " RENAME TO " + pg::quoteIdent(table.name));
+        remake(table, columns, "\x1fkeyed");
         return true;
     }
 
@@ -250,12 +245,7 @@ public:
             return made;
         }
         notNull_[table.name].insert(c.columns.at(0));
-        const std::string temp = table.name + "\x1frequired";
-        exec(createSql(table, {}, temp));
-        exec("INSERT INTO " + pg::quoteIdent(temp) + " SELECT " + columnList(table) + " FROM " +
-             pg::quoteIdent(table.name) + " ORDER BY rowid");
-        exec("DROP TABLE " + pg::quoteIdent(table.name));
-        exec("ALTER TABLE " + pg::quoteIdent(temp) + " RENAME TO " + pg::quoteIdent(table.name));
+        remake(table, {}, "\x1frequired");
         return made;
     }
 
@@ -310,6 +300,18 @@ public:
     }
 
 private:
+    // SQLite cannot add a key or a NOT NULL to a table: the table is made again as its plan now
+    // declares it (with `key` as its primary key), its rows copied over in their order.
+    void remake(const TablePlan &table, const std::vector<std::string> &key, const std::string &suffix)
+    {
+        const std::string temp = table.name + suffix;
+        exec(createSql(table, key, temp));
+        exec("INSERT INTO " + pg::quoteIdent(temp) + " SELECT " + columnList(table) + " FROM " +
+             pg::quoteIdent(table.name) + " ORDER BY rowid");
+        exec("DROP TABLE " + pg::quoteIdent(table.name));
+        exec("ALTER TABLE " + pg::quoteIdent(temp) + " RENAME TO " + pg::quoteIdent(table.name));
+    }
+
     [[noreturn]] void fail(const std::string &what) const { tables::failFile(path_, what); }
 
     [[noreturn]] void failDb(const std::string &what) const

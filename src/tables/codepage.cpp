@@ -409,6 +409,19 @@ const ByteTable *byteTable(int cp)
     return tables.emplace(cp, std::move(t)).first->second.get();
 }
 
+// The table of the last page asked for on this thread, found without the lock (a reader reads
+// one page).
+const ByteTable *cachedByteTable(int codePage)
+{
+    thread_local int lastPage = -1;
+    thread_local const ByteTable *last = nullptr;
+    if (codePage != lastPage) {
+        last = byteTable(codePage);
+        lastPage = codePage;
+    }
+    return last;
+}
+
 } // namespace
 
 void appendUtf8(std::string &out, std::string_view bytes, int codePage)
@@ -418,15 +431,7 @@ void appendUtf8(std::string &out, std::string_view bytes, int codePage)
         return;
     }
     if (codePage != 65001) {
-        if (codePage == 0)
-            codePage = 1252;
-        thread_local int lastPage = -1;
-        thread_local const ByteTable *last = nullptr;
-        if (codePage != lastPage) {
-            last = byteTable(codePage);
-            lastPage = codePage;
-        }
-        if (last) {
+        if (const ByteTable *last = cachedByteTable(codePage == 0 ? 1252 : codePage)) {
             // Written into room made first (a character takes at most 4 bytes), then cut to size.
             const size_t start = out.size();
             out.resize(start + bytes.size() * 4);
@@ -455,13 +460,7 @@ std::string toUtf8(std::string_view bytes, int codePage)
         return cleanUtf8(bytes, kReplacement);
     if (codePage == 0)
         codePage = 1252;
-    // The table of the last page asked for, found without the lock (a reader reads one page).
-    thread_local int lastPage = -1;
-    thread_local const ByteTable *last = nullptr;
-    if (codePage != lastPage) {
-        last = byteTable(codePage);
-        lastPage = codePage;
-    }
+    const ByteTable *last = cachedByteTable(codePage);
     std::string out;
     if (last) {
         out.reserve(bytes.size() * 2);
