@@ -129,7 +129,7 @@ QString summary(const QString &into, const QString &unchanged, const dbexport::R
 
 QString transferSummary(const QString &file, const dbexport::Result &result)
 {
-    return summary(QStringLiteral("«%1»").arg(file), QStringLiteral("Файл «%1» остался как был.").arg(file), result);
+    return summary(QStringLiteral("файл «%1»,").arg(file), QStringLiteral("Файл «%1» остался как был.").arg(file), result);
 }
 
 QString transferSummary(const PostgresConnection &connection, const dbexport::Result &result)

@@ -79,7 +79,7 @@ private slots:
 
         QCOMPARE(dialogs.errors, QStringList());
         QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY2(dialogs.messages.first().startsWith(QStringLiteral("Перенесено в «%1» таблиц: 3 из 3, записей:")
+        QVERIFY2(dialogs.messages.first().startsWith(QStringLiteral("Перенесено в файл «%1», таблиц: 3 из 3, записей:")
                                                          .arg(dialogs.saveAs)),
                  qPrintable(dialogs.messages.first()));
         QCOMPARE(queryNumber(dialogs.saveAs, "SELECT count(*) FROM zorvik_tables"), 3);
@@ -143,7 +143,7 @@ private slots:
         table.records = 7;
         result.tables.push_back(table);
         QCOMPARE(app::transferSummary(QStringLiteral("/data/100%1 %2.sqlite"), result).section(u'\n', 0, 0),
-                 QStringLiteral("Перенесено в «/data/100%1 %2.sqlite» таблиц: 1 из 1, записей: 7."));
+                 QStringLiteral("Перенесено в файл «/data/100%1 %2.sqlite», таблиц: 1 из 1, записей: 7."));
         app::PostgresConnection connection;
         connection.database = QStringLiteral("склад%3");
         connection.password = QStringLiteral("secret");
