@@ -11,15 +11,16 @@ files of tests/fixtures/index, and constraint names cut to PostgreSQL's 63 bytes
     constraints_load.py ZORVIK FIXTURES
 """
 import os
-import pwd
 import shutil
 import sqlite3
 import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from dbtest import PGBIN, Server, check, failures  # noqa: E402
+
 ZORVIK, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-PGBIN = "/usr/lib/postgresql/15/bin"
 
 # table -> the fields its .VAL says are required (check byte 02 = 1).
 REQUIRED = {"paradox-ascii": {"A"}, "C": {"C", "A"}, "logical": {"BOOL"}, "multiple": {"FK"}}
@@ -46,13 +47,6 @@ INDEXES = [("fk4", ("FK1", "FK")), ("indexed", ("Indexed",)), ("C", ("A",)), ("C
 LOOKUPS = {("joinb", "Id"): "joina.db", ("origin", "FK"): "destination.db"}
 PICTURE = ("multiple", "A", "[(*3{#}) ]*3{#}-*4{#}")
 
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL:", text)
 
 
 def broken_copy(folder):
@@ -167,40 +161,9 @@ def check_sqlite(db, broken):
     c.close()
 
 
-class Server:
-    def __init__(self, folder):
-        self.folder = folder
-        self.data = os.path.join(folder, "data")
-        self.user = None
-        os.makedirs(folder)
-        if os.geteuid() == 0:  # the server refuses to run as root
-            self.user = "postgres"
-            os.chown(folder, pwd.getpwnam("postgres").pw_uid, -1)
-
-    def as_user(self, *command):
-        return (["runuser", "-u", self.user, "--"] if self.user else []) + list(command)
-
-    def start(self):
-        subprocess.run(self.as_user(f"{PGBIN}/initdb", "-D", self.data, "-A", "trust", "-U", "postgres",
-                                    "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"),
-                       check=True, capture_output=True)
-        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-l", os.path.join(self.folder, "log"),
-                                    "-o", f"-c listen_addresses='' -c unix_socket_directories='{self.folder}' -F",
-                                    "start"), check=True, capture_output=True)
-
-    def stop(self):
-        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-m", "immediate", "stop"),
-                       capture_output=True)
-
-    def conninfo(self, db):
-        return f"host={self.folder} user=postgres dbname={db}"
-
-    def psql(self, db, *args):
-        return subprocess.run(["psql", "-X", "-h", self.folder, "-U", "postgres", "-d", db, *args],
-                              capture_output=True, text=True)
-
+class PgServer(Server):
     def query(self, db, sql):
-        r = self.psql(db, "-At", "-F", "|", "-c", sql)
+        r = self.psql("-At", "-F", "|", "-c", sql, db=db)
         check(r.returncode == 0, f"{db}: {sql}: {r.stderr}")
         return [line.split("|") for line in r.stdout.split("\n") if line]
 
@@ -303,23 +266,23 @@ def main():
         if not os.path.exists(f"{PGBIN}/initdb"):
             print("PostgreSQL 15 is not installed: its part skipped")
         else:
-            server = Server(os.path.join(work, "pg"))
+            server = PgServer(os.path.join(work, "pg"))
             server.start()
             for name, src, broken in (("good", folder, False), ("bad", bad, True)):
-                server.psql("postgres", "-c", f"CREATE DATABASE {name}")
+                server.psql("-c", f"CREATE DATABASE {name}")
                 r = run("--postgres", server.conninfo(name), src)
                 check(r.returncode == (1 if broken else 0), f"--postgres {src}: exit {r.returncode}: {r.stderr}")
                 check_postgres(server, name, broken)
                 script = os.path.join(work, name + ".sql")
                 r = run("--sql", script, src)
                 check(r.returncode in (0, 1), f"--sql {src}: exit {r.returncode}: {r.stderr}")
-                server.psql("postgres", "-c", f"CREATE DATABASE {name}_script")
-                r = server.psql(name + "_script", "-q", "-f", script)
+                server.psql("-c", f"CREATE DATABASE {name}_script")
+                r = server.psql("-q", "-f", script, db=name + "_script")
                 check(r.returncode == 0, f"psql -f {script}: {r.stderr}")
                 for constraint in ("C_A_required", "C_Reference A_fk", "C_Reference B_fk"):
                     check((constraint in r.stderr) == broken, f"psql -f {script}: notices {r.stderr!r}")
                 check_postgres(server, name + "_script", broken)
-            server.psql("postgres", "-c", "CREATE DATABASE ranged")
+            server.psql("-c", "CREATE DATABASE ranged")
             r = run("--postgres", server.conninfo("ranged"), ranged)
             check(r.returncode == 1, f"--postgres {ranged}: exit {r.returncode}: {r.stderr}")
             got = server.query("ranged", "SELECT pg_get_constraintdef(oid), convalidated FROM pg_constraint "
@@ -327,8 +290,8 @@ def main():
             check(got == [['CHECK ((("C" >= 2) AND ("C" <= 2))) NOT VALID', "f"]], f"ranged C_C_range: {got}")
             script = os.path.join(work, "ranged.sql")
             run("--sql", script, ranged)
-            server.psql("postgres", "-c", "CREATE DATABASE ranged_script")
-            r = server.psql("ranged_script", "-q", "-f", script)
+            server.psql("-c", "CREATE DATABASE ranged_script")
+            r = server.psql("-q", "-f", script, db="ranged_script")
             check(r.returncode == 0 and "C_C_range" in r.stderr, f"psql -f {script}: {r.stderr}")
             check(server.query("ranged_script", "SELECT convalidated FROM pg_constraint WHERE conname = 'C_C_range'")
                   == [["f"]], "ranged_script: C_C_range not NOT VALID")
@@ -341,13 +304,13 @@ def main():
                           "'F', 'text')")
             script = os.path.join(work, "good.sql")
             for name in ("older", "older_script"):
-                server.psql("postgres", "-c", f"CREATE DATABASE {name}")
+                server.psql("-c", f"CREATE DATABASE {name}")
                 server.query(name, old_layout)
                 if name == "older":
                     r = run("--postgres", server.conninfo(name), ranged)
                     check(r.returncode == 1, f"--postgres into {name}: exit {r.returncode}: {r.stderr}")
                 else:
-                    r = server.psql(name, "-q", "-f", script)
+                    r = server.psql("-q", "-f", script, db=name)
                     check(r.returncode == 0, f"psql -f {script} into {name}: {r.stderr}")
                 got = server.query(name, "SELECT count(*) FILTER (WHERE table_name = 'old' AND required IS NULL), "
                                          "count(*) FILTER (WHERE required) FROM zorvik_columns")
@@ -363,7 +326,7 @@ def main():
                 shutil.copy(os.path.join(folder, name), long)
             for name in ("C.DB", "C.PX", "C.VAL", "C.X02", "C.X03", "C.Y02", "C.Y03"):
                 shutil.copy(os.path.join(folder, name), os.path.join(long, stem + os.path.splitext(name)[1]))
-            server.psql("postgres", "-c", "CREATE DATABASE long")
+            server.psql("-c", "CREATE DATABASE long")
             r = run("--postgres", server.conninfo("long"), long)
             check(r.returncode in (0, 1), f"--postgres {long}: exit {r.returncode}: {r.stderr}")
             names = [n for (n,) in server.query("long", "SELECT conname FROM pg_constraint WHERE contype = 'f' AND "

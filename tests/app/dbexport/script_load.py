@@ -10,17 +10,18 @@ changes nothing, with it the tables are made again.
 import datetime
 import decimal
 import os
-import pwd
 import shutil
 import sqlite3
 import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from dbtest import PGBIN, Server, check, fail, failures  # noqa: E402
+
 import dbfread
 
 ZORVIK, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-PGBIN = "/usr/lib/postgresql/15/bin"
 
 COPIES = {
     "d/db3_plain.dbf": "dbase/db3_plain.dbf",
@@ -45,17 +46,6 @@ DBFREAD = [("d/db3_plain.dbf", "db3_plain"), ("d/db3_memo.dbf", "db3_memo"), ("d
            ("d/Клиенты.dbf", "Клиенты"), ("d/cp1251.dbf", "cp1251"), ("d/fox26_memo.dbf", "fox26_memo"),
            ("d/vfp_types.dbf", "vfp_types")]
 
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL:", text)
-
-
-def check(condition, text):
-    if not condition:
-        fail(text)
 
 
 def unescape(field):
@@ -112,35 +102,7 @@ def same_cell(kind, lite, pg):
     return lite == pg
 
 
-class Server:
-    def __init__(self, folder):
-        self.folder = folder
-        self.data = os.path.join(folder, "data")
-        self.user = None
-        os.makedirs(folder)
-        if os.geteuid() == 0:  # the server refuses to run as root
-            self.user = "postgres"
-            os.chown(folder, pwd.getpwnam("postgres").pw_uid, -1)
-
-    def as_user(self, *command):
-        return (["runuser", "-u", self.user, "--"] if self.user else []) + list(command)
-
-    def start(self):
-        subprocess.run(self.as_user(f"{PGBIN}/initdb", "-D", self.data, "-A", "trust", "-U", "postgres",
-                                    "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"),
-                       check=True, capture_output=True)
-        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-l", os.path.join(self.folder, "log"),
-                                    "-o", f"-c listen_addresses='' -c unix_socket_directories='{self.folder}' -F",
-                                    "start"), check=True, capture_output=True)
-
-    def stop(self):
-        subprocess.run(self.as_user(f"{PGBIN}/pg_ctl", "-D", self.data, "-w", "-m", "immediate", "stop"),
-                       capture_output=True)
-
-    def psql(self, *args):
-        return subprocess.run(["psql", "-X", "-h", self.folder, "-U", "postgres", "-d", "postgres", *args],
-                              capture_output=True, text=True)
-
+class PgServer(Server):
     def rows(self, table, schema="public"):
         r = self.psql("-c", f'COPY (SELECT * FROM "{schema}"."{table}") TO STDOUT')
         check(r.returncode == 0, f"reading {table}: {r.stderr}")
@@ -158,7 +120,7 @@ def main():
         return 77
     work = tempfile.mkdtemp(prefix="zorvik-sql-")
     os.chmod(work, 0o755)
-    server = Server(os.path.join(work, "pg"))
+    server = PgServer(os.path.join(work, "pg"))
     try:
         folder = os.path.join(work, "tables")
         for target, source in COPIES.items():

@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from dbtest import check, fail, failures  # noqa: E402
+
 import dbfread
 
 ZORVIK, FIXTURES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -75,17 +78,6 @@ DBFREAD = [
     ("clipper/clipper_wide.dbf", "clipper_wide"),
 ]
 
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL:", text)
-
-
-def check(condition, text):
-    if not condition:
-        fail(text)
 
 
 def run(*args, **kwargs):
