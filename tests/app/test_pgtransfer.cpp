@@ -303,21 +303,7 @@ private slots:
         window.dialogs.connection = connectionTo(schema);
         window.dialogs.connection->replace = true;
 
-        bool sawWindow = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-                dialog && dialog->isVisible() && !sawWindow) {
-                sawWindow = true;
-                QVERIFY(dialog->labelText().contains(QStringLiteral("big.dbf")));
-                QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
-            }
-        });
-        look.start(20);
-        window.form.Transfer2->trigger();
-        look.stop();
-
-        QVERIFY(sawWindow);
+        QVERIFY(triggerAndCancel(window.form.Transfer2));
         QCOMPARE(window.dialogs.errors, QStringList());
         QCOMPARE(window.dialogs.messages,
                  QStringList{QStringLiteral("Перенос отменён. База PostgreSQL осталась как была.")});

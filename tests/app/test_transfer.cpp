@@ -109,21 +109,7 @@ private slots:
         QCOMPARE(form.ListBox1->count(), 1);
         dialogs.saveAs = target;
 
-        bool sawWindow = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-                dialog && dialog->isVisible() && !sawWindow) {
-                sawWindow = true;
-                QVERIFY(dialog->labelText().contains(QStringLiteral("big.dbf")));
-                QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
-            }
-        });
-        look.start(20);
-        form.Transfer1->trigger();
-        look.stop();
-
-        QVERIFY(sawWindow);
+        QVERIFY(triggerAndCancel(form.Transfer1));
         QCOMPARE(dialogs.errors, QStringList());
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages.first(), QStringLiteral("Перенос отменён. Файл «%1» остался как был.").arg(target));

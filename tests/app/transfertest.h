@@ -4,9 +4,14 @@
 #include "shippedcatalogue.h"
 #include "app/dialogs.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <cstring>
@@ -89,6 +94,26 @@ inline QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Triggers `action` and presses Отмена in the progress window of the move it starts (a move of
+// big.dbf) once that window shows. True when it showed.
+inline bool triggerAndCancel(QAction *action)
+{
+    bool sawWindow = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            dialog && dialog->isVisible() && !sawWindow) {
+            sawWindow = true;
+            QVERIFY(dialog->labelText().contains(QStringLiteral("big.dbf")));
+            QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+        }
+    });
+    look.start(20);
+    action->trigger();
+    look.stop();
+    return sawWindow;
 }
 
 } // namespace
