@@ -11,6 +11,7 @@
 // Debian's postgresql-15; socket only) and stopped at the end. Given one, the tables go into its
 // public schema: "big" (pgdbf's) and "big_zorvik" (ours), replaced when there.
 //   bench_postgres [RECORDS] [CONNINFO]
+#include "../viewer/bigtable.h"
 #include "dbexport/pgdialect.h"
 #include "dbexport/postgres.h"
 #include "tables/error.h"
@@ -55,17 +56,7 @@ std::string cp866(const char16_t *s)
     return out;
 }
 
-void put(std::vector<char> &rec, int &at, const std::string &text, int width, bool right = false)
-{
-    std::string t = text.substr(0, size_t(width));
-    const size_t pad = size_t(width) - t.size();
-    if (right)
-        t.insert(0, pad, ' ');
-    else
-        t.append(pad, ' ');
-    std::memcpy(rec.data() + at, t.data(), size_t(width));
-    at += width;
-}
+using bigtable::put;
 
 tables::FieldDef field(const char *name, char type, int width, int decimals)
 {
